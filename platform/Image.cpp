@@ -33,6 +33,12 @@ void Image::Draw(const Image& source, Point at) {
   RasterCopy(*this, at.X, at.Y, source.Width(), source.Height(), source, 0, 0, SRCCOPY);
 }
 
+void Image::Draw(const Image& source, Point at, const Rect& clip) {
+  const Rect r = Intersect(clip, {at.X, at.Y, source.Width(), source.Height()});
+  if (r.Empty()) return;
+  RasterCopy(*this, r.X, r.Y, r.Width, r.Height, source, r.X - at.X, r.Y - at.Y, SRCCOPY);
+}
+
 void Image::CopyArea(const Image& source, const Rect& area) {
   RasterCopy(*this, area.X, area.Y, area.Width, area.Height, source, area.X, area.Y, SRCCOPY);
 }

@@ -42,6 +42,8 @@ class Image {
   void Fill(const Rect& area, Color c);
   // Copies `source` unscaled with its top-left at `at`, clipped to this image.
   void Draw(const Image& source, Point at);
+  // The same, writing only inside `clip`.
+  void Draw(const Image& source, Point at, const Rect& clip);
   // Copies `area` of `source` to the same place here, clipped to both images.
   void CopyArea(const Image& source, const Rect& area);
 

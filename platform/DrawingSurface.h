@@ -1,0 +1,49 @@
+// A panel's persistent image and the bitwise copy between such images.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Image.h"
+#include "platform/RectList.h"
+
+namespace platform {
+
+// The off-screen image a panel shows: its background and picture (the base) with whatever has
+// been drawn on it. It remembers where it was drawn on, so that clearing restores only those
+// places, and what changed since the panel was last put on screen.
+class DrawingSurface {
+ public:
+  // Replaces the base and the image by `base`; everything counts as changed.
+  void Reset(Image base);
+  // Restores the image to the base where it was drawn on since the last clear.
+  void Clear();
+  // Restores the whole image to the base, whatever was drawn.
+  void ClearAll();
+
+  const Image& Pixels() const { return Pixels_; }
+  const Image& Base() const { return Base_; }
+
+  // The rectangles changed since the last call; the surface then starts counting anew.
+  std::vector<Rect> TakeChanges();
+
+  // Writes into the image through the copy below, which keeps the bookkeeping.
+  friend bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width,
+                     int32_t height, const DrawingSurface& source, int32_t sourceX,
+                     int32_t sourceY, uint32_t rop);
+
+ private:
+  Image Pixels_;
+  Image Base_;
+  RectList Drawn_;    // drawn on since the last clear
+  RectList Changed_;  // changed since the last TakeChanges
+};
+
+// Combines width x height pixels of `source` from (sourceX, sourceY) into `dest` at
+// (destX, destY) with SRCCOPY, SRCAND or SRCPAINT. Only pixels whose source lies inside the
+// source image and whose destination lies inside the destination image take part. Returns
+// false, changing nothing, for an unknown raster operation.
+bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
+            const DrawingSurface& source, int32_t sourceX, int32_t sourceY, uint32_t rop);
+
+}  // namespace platform

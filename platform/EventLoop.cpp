@@ -1,0 +1,83 @@
+// The one-threaded event loop: it sleeps until the next event or due timer, then delivers it.
+#include "platform/EventLoop.h"
+
+#include <exception>
+
+namespace platform {
+
+bool EventLoop::Start() {
+  Invoke([this] {
+    Window_.Open(Backend_);
+    Window_.Show();
+  });
+  return Running();
+}
+
+int EventLoop::Run() {
+  while (Running()) Step(std::nullopt);
+  return *ExitStatus_;
+}
+
+void EventLoop::RunUntil(TimePoint until) {
+  while (Running() && Backend_.Now() < until) Step(until);
+  // Events posted for the final instant are still delivered.
+  while (Running() && Step(Backend_.Now())) {
+  }
+}
+
+bool EventLoop::Step(std::optional<TimePoint> limit) {
+  const TimePoint now = Backend_.Now();
+  std::optional<TimePoint> deadline = limit;
+  for (Timer* timer : Window_.Timers()) {
+    timer->Arm(now);
+    if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
+  }
+  if (auto event = Backend_.WaitEvent(deadline)) {
+    if (event->Kind == EventKind::Quit) {
+      ExitStatus_ = 0;
+      return true;
+    }
+    Invoke([&] { Window_.HandleEvent(*event); });
+    FireDueTimers();
+    return true;
+  }
+  FireDueTimers();
+  return false;
+}
+
+void EventLoop::FireDueTimers() {
+  const TimePoint now = Backend_.Now();
+  for (Timer* timer : Window_.Timers()) {
+    if (!Running()) return;
+    // A timer enabled by the event just delivered starts counting now.
+    timer->Arm(now);
+    if (timer->TakeDue(now) && timer->Tick) Invoke(timer->Tick);
+  }
+}
+
+void EventLoop::Invoke(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Backend_.ReportError(error.what());
+    ExitStatus_ = 1;
+  } catch (...) {
+    Backend_.ReportError("unexpected error");
+    ExitStatus_ = 1;
+  }
+}
+
+int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  std::unique_ptr<Window> window;
+  try {
+    window = makeWindow();
+  } catch (const std::exception& error) {
+    backend.ReportError(error.what());
+    return 1;
+  }
+  EventLoop loop(*window, backend);
+  if (!loop.Start()) return *loop.ExitStatus();
+  return loop.Run();
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Virtual-key codes and shift-state bits, as key events carry them to the panels.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The classic Windows virtual-key codes; the handlers compare against these numbers.
+constexpr int16_t VkBack = 8;
+constexpr int16_t VkTab = 9;
+constexpr int16_t VkReturn = 13;
+constexpr int16_t VkShift = 16;
+constexpr int16_t VkControl = 17;
+constexpr int16_t VkMenu = 18;  // Alt
+constexpr int16_t VkPause = 19;
+constexpr int16_t VkCapital = 20;
+constexpr int16_t VkEscape = 27;
+constexpr int16_t VkSpace = 32;
+constexpr int16_t VkPrior = 33;  // Page Up
+constexpr int16_t VkNext = 34;   // Page Down
+constexpr int16_t VkEnd = 35;
+constexpr int16_t VkHome = 36;
+constexpr int16_t VkLeft = 37;
+constexpr int16_t VkUp = 38;
+constexpr int16_t VkRight = 39;
+constexpr int16_t VkDown = 40;
+constexpr int16_t VkInsert = 45;
+constexpr int16_t VkDelete = 46;
+constexpr int16_t Vk0 = 48;  // '0' to '9' are 48 to 57
+constexpr int16_t VkA = 65;  // 'A' to 'Z' are 65 to 90
+constexpr int16_t VkNumpad0 = 96;
+constexpr int16_t VkF1 = 112;  // F1 to F12 are 112 to 123
+constexpr int16_t VkNumLock = 144;
+constexpr int16_t VkScroll = 145;
+
+// Shift-state bits of a key event.
+constexpr int16_t ShiftMask = 1;
+constexpr int16_t CtrlMask = 2;
+constexpr int16_t AltMask = 4;
+
+}  // namespace platform

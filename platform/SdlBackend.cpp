@@ -1,0 +1,217 @@
+// The backend for a real display, on SDL2; no SDL type leaves its source file.
+#include "platform/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Keys.h"
+
+namespace platform {
+
+namespace {
+
+// The one place where SDL's keys become virtual-key codes. Keys without a code give 0, which
+// no handler takes for a key of its own.
+int16_t VirtualKeyOf(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<int16_t>(VkA + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int16_t>(Vk0 + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<int16_t>(VkF1 + (key - SDLK_F1));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
+  }
+  switch (key) {
+    case SDLK_LEFT: return VkLeft;
+    case SDLK_UP: return VkUp;
+    case SDLK_RIGHT: return VkRight;
+    case SDLK_DOWN: return VkDown;
+    case SDLK_BACKSPACE: return VkBack;
+    case SDLK_TAB: return VkTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VkReturn;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VkShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VkControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return VkMenu;
+    case SDLK_PAUSE: return VkPause;
+    case SDLK_CAPSLOCK: return VkCapital;
+    case SDLK_ESCAPE: return VkEscape;
+    case SDLK_SPACE: return VkSpace;
+    case SDLK_PAGEUP: return VkPrior;
+    case SDLK_PAGEDOWN: return VkNext;
+    case SDLK_END: return VkEnd;
+    case SDLK_HOME: return VkHome;
+    case SDLK_INSERT: return VkInsert;
+    case SDLK_DELETE: return VkDelete;
+    case SDLK_KP_0: return VkNumpad0;
+    case SDLK_NUMLOCKCLEAR: return VkNumLock;
+    case SDLK_SCROLLLOCK: return VkScroll;
+    default: return 0;
+  }
+}
+
+int16_t ShiftStateOf(Uint16 mod) {
+  int16_t shift = 0;
+  if (mod & KMOD_SHIFT) shift |= ShiftMask;
+  if (mod & KMOD_CTRL) shift |= CtrlMask;
+  if (mod & KMOD_ALT) shift |= AltMask;
+  return shift;
+}
+
+std::optional<Event> Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      return Event{.Kind = EventKind::Quit};
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return Event{.Kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp,
+                   .KeyCode = VirtualKeyOf(e.key.keysym.sym),
+                   .Shift = ShiftStateOf(e.key.keysym.mod)};
+    case SDL_MOUSEBUTTONDOWN:
+      return Event{.Kind = EventKind::MouseDown, .Position = {e.button.x, e.button.y}};
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return Event{.Kind = EventKind::Quit};
+        case SDL_WINDOWEVENT_FOCUS_LOST: return Event{.Kind = EventKind::FocusLost};
+        case SDL_WINDOWEVENT_FOCUS_GAINED: return Event{.Kind = EventKind::FocusGained};
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED: return Event{.Kind = EventKind::Exposed};
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          return Event{.Kind = EventKind::Resized, .NewSize = {e.window.data1, e.window.data2}};
+        default: return std::nullopt;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::runtime_error CannotOpen(const std::string& reason) {
+  return std::runtime_error("cannot open the window: " + reason);
+}
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override {
+    if (Window_ != nullptr) SDL_DestroyWindow(Window_);
+    if (VideoReady_) SDL_Quit();
+  }
+
+  void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override {
+    // A plain software surface, so that what reaches the screen is exactly our pixels.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool driverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw CannotOpen(SDL_GetError());
+    VideoReady_ = true;
+    // SDL falls back to drivers that show nothing when it finds no display; unless such a
+    // driver was asked for, that is no display at all, not a window nobody can see.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      SDL_Quit();
+      VideoReady_ = false;
+      const char* display = SDL_getenv("DISPLAY");
+      throw CannotOpen(display == nullptr || *display == '\0'
+                           ? "no display found (DISPLAY is not set)"
+                           : std::string("no display found at DISPLAY=") + display);
+    }
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
+    SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
+    Window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               clientSize.Width, clientSize.Height,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (Window_ == nullptr) throw CannotOpen(SDL_GetError());
+    if (!icon.Empty()) SetIcon(icon);
+  }
+
+  void ShowWindow() override {
+    SDL_ShowWindow(Window_);
+    SDL_StopTextInput();
+  }
+
+  void Present(const Image& frame, std::span<const Rect> areas) override {
+    if (Surface_ == nullptr) Surface_ = SDL_GetWindowSurface(Window_);
+    if (Surface_ == nullptr) throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+    const Rect target = Intersect({0, 0, Surface_->w, Surface_->h}, frame.Bounds());
+    Rects_.clear();
+    if (SDL_MUSTLOCK(Surface_) && SDL_LockSurface(Surface_) != 0) {
+      throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+    }
+    for (const Rect& area : areas) {
+      const Rect r = Intersect(area, target);
+      if (r.Empty()) continue;
+      auto* out = static_cast<Uint8*>(Surface_->pixels) + static_cast<size_t>(r.Y) * Surface_->pitch +
+                  static_cast<size_t>(r.X) * Surface_->format->BytesPerPixel;
+      SDL_ConvertPixels(r.Width, r.Height, SDL_PIXELFORMAT_RGB888, frame.Row(r.Y) + r.X,
+                        frame.Pitch() * 4, Surface_->format->format, out, Surface_->pitch);
+      Rects_.push_back({r.X, r.Y, r.Width, r.Height});
+    }
+    if (SDL_MUSTLOCK(Surface_)) SDL_UnlockSurface(Surface_);
+    if (!Rects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(Window_, Rects_.data(), static_cast<int>(Rects_.size()));
+    }
+  }
+
+  TimePoint Now() override { return Clock::now(); }
+
+  std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
+    for (;;) {
+      SDL_Event e;
+      int got = 0;
+      if (!deadline) {
+        got = SDL_WaitEvent(&e);
+      } else {
+        const auto left = *deadline - Clock::now();
+        // Round up, so that the loop wakes at or after the deadline, never just before it.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        got = ms <= 0 ? SDL_PollEvent(&e)
+                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
+      }
+      if (got == 0) {
+        if (deadline && Clock::now() >= *deadline) return std::nullopt;
+        continue;
+      }
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Surface_ = nullptr;  // SDL replaces the window surface on a resize
+      }
+      if (auto event = Translate(e)) return event;
+      if (deadline && Clock::now() >= *deadline) return std::nullopt;
+    }
+  }
+
+  void ReportError(const std::string& message) override {
+    std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
+    std::fflush(stderr);
+    if (Window_ != nullptr) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), Window_);
+    }
+  }
+
+ private:
+  void SetIcon(const Image& icon) {
+    // The icon's top byte is its alpha.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<Color*>(icon.Row(0)), icon.Width(), icon.Height(), 32, icon.Pitch() * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) return;  // a missing icon is no reason to stop
+    SDL_SetWindowIcon(Window_, s);
+    SDL_FreeSurface(s);
+  }
+
+  bool VideoReady_ = false;
+  SDL_Window* Window_ = nullptr;
+  SDL_Surface* Surface_ = nullptr;
+  std::vector<SDL_Rect> Rects_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace platform

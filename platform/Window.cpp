@@ -1,0 +1,186 @@
+// The top-level window: its panels in stacking order, its timers, the keyboard focus, and the
+// composed picture of its client area.
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Keys.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Color WindowBackColor = Rgb(240, 240, 240);
+// A sunken two-pixel border: darker above and to the left, lighter below and to the right.
+constexpr Color OuterShadow = Rgb(160, 160, 160);
+constexpr Color OuterLight = Rgb(255, 255, 255);
+constexpr Color InnerShadow = Rgb(105, 105, 105);
+constexpr Color InnerLight = Rgb(227, 227, 227);
+// The panel with the keyboard focus shows it on its border only, never on its picture.
+constexpr Color FocusColor = Rgb(0, 120, 215);
+
+void PaintFrameRing(Image& frame, const Rect& r, Color topLeft, Color bottomRight,
+                    const Rect& clip) {
+  auto fill = [&](Rect line, Color c) { frame.Fill(Intersect(line, clip), c); };
+  fill({r.X, r.Y, r.Width, 1}, topLeft);
+  fill({r.X, r.Y, 1, r.Height}, topLeft);
+  fill({r.X, r.Bottom() - 1, r.Width, 1}, bottomRight);
+  fill({r.Right() - 1, r.Y, 1, r.Height}, bottomRight);
+}
+
+}  // namespace
+
+Window::Window(std::string caption, int32_t clientWidthTwips, int32_t clientHeightTwips)
+    : Caption_(std::move(caption)),
+      ClientSize_{clientWidthTwips / TwipsPerPixel, clientHeightTwips / TwipsPerPixel},
+      Frame_(ClientSize_.Width, ClientSize_.Height, WindowBackColor) {}
+
+void Window::AddPanel(PicturePanel& panel) {
+  Panels_.push_back(&panel);
+  panel.AttachHost(*this);
+}
+
+void Window::AddTimer(Timer& timer) { Timers_.push_back(&timer); }
+
+void Window::Open(Backend& backend) {
+  Backend_ = &backend;
+  backend.CreateWindow(Caption_, ClientSize_, Icon_);
+  // The panel with the lowest tab index starts with the focus.
+  const auto first = std::min_element(Panels_.begin(), Panels_.end(), [](auto* a, auto* b) {
+    return a->TabIndex() < b->TabIndex();
+  });
+  Focus_ = first == Panels_.end() ? nullptr : *first;
+  if (Load) Load();
+  Compose(Frame_.Bounds());
+}
+
+void Window::Show() {
+  Backend_->ShowWindow();
+  Shown_ = true;
+  RepaintAll();
+}
+
+void Window::SetFocus(PicturePanel& panel) { ChangeFocus(&panel, Active_); }
+
+void Window::ChangeFocus(PicturePanel* next, bool windowActive) {
+  PicturePanel* before = FocusedPanel();
+  Focus_ = next;
+  Active_ = windowActive;
+  PicturePanel* after = FocusedPanel();
+  if (before == after) return;
+  std::vector<Rect> areas;
+  if (before != nullptr) areas.push_back(before->OuterRect());
+  if (after != nullptr) areas.push_back(after->OuterRect());
+  Repaint(std::move(areas));
+  if (before != nullptr && before->LostFocus) before->LostFocus();
+}
+
+void Window::HandleEvent(const Event& event) {
+  switch (event.Kind) {
+    case EventKind::KeyDown:
+    case EventKind::KeyUp:
+      HandleKey(event);
+      break;
+    case EventKind::MouseDown:
+      for (PicturePanel* panel : Panels_) {
+        if (panel->OuterRect().Contains(event.Position)) {
+          ChangeFocus(panel, true);
+          break;
+        }
+      }
+      break;
+    case EventKind::FocusLost:
+      ChangeFocus(Focus_, false);
+      break;
+    case EventKind::FocusGained:
+      ChangeFocus(Focus_, true);
+      break;
+    case EventKind::Resized:
+      // Nothing moves with the window's size; only the area that is shown changes.
+      Frame_ = Image(std::max(0, event.NewSize.Width), std::max(0, event.NewSize.Height));
+      Compose(Frame_.Bounds());
+      RepaintAll();
+      break;
+    case EventKind::Exposed:
+      RepaintAll();
+      break;
+    case EventKind::Quit:
+      break;
+  }
+}
+
+void Window::HandleKey(const Event& event) {
+  // Tab and Shift+Tab belong to the toolkit: they move the focus and reach no panel.
+  if (event.KeyCode == VkTab) {
+    if (event.Kind == EventKind::KeyDown && (event.Shift & (CtrlMask | AltMask)) == 0) {
+      MoveFocus((event.Shift & ShiftMask) != 0);
+    }
+    return;
+  }
+  PicturePanel* panel = FocusedPanel();
+  if (panel == nullptr) return;
+  int16_t keyCode = event.KeyCode;
+  const auto& handler = event.Kind == EventKind::KeyDown ? panel->KeyDown : panel->KeyUp;
+  if (handler) handler(keyCode, event.Shift);
+}
+
+void Window::MoveFocus(bool backwards) {
+  if (Panels_.empty() || Focus_ == nullptr) return;
+  std::vector<PicturePanel*> order = Panels_;
+  std::stable_sort(order.begin(), order.end(),
+                   [](auto* a, auto* b) { return a->TabIndex() < b->TabIndex(); });
+  const auto at = std::find(order.begin(), order.end(), Focus_) - order.begin();
+  const auto count = static_cast<std::ptrdiff_t>(order.size());
+  const auto next = (at + (backwards ? count - 1 : 1)) % count;
+  ChangeFocus(order[static_cast<size_t>(next)], Active_);
+}
+
+void Window::RefreshPanel(PicturePanel& panel) {
+  const Rect client = panel.ClientRect();
+  std::vector<Rect> areas;
+  for (const Rect& r : panel.Hdc().TakeChanges()) {
+    areas.push_back(Intersect({client.X + r.X, client.Y + r.Y, r.Width, r.Height}, client));
+  }
+  std::erase_if(areas, [](const Rect& r) { return r.Empty(); });
+  for (const Rect& r : areas) Compose(r);
+  // Every refresh reaches the backend, even one with nothing new to show.
+  if (Shown_) Backend_->Present(Frame_, areas);
+}
+
+void Window::Compose(const Rect& area) {
+  const Rect clip = Intersect(area, Frame_.Bounds());
+  if (clip.Empty()) return;
+  Frame_.Fill(clip, WindowBackColor);
+  for (auto it = Panels_.rbegin(); it != Panels_.rend(); ++it) PaintPanel(**it, clip);
+}
+
+void Window::PaintPanel(const PicturePanel& panel, const Rect& clip) {
+  const Rect outer = panel.OuterRect();
+  if (Intersect(outer, clip).Empty()) return;
+  const bool focused = FocusedPanel() == &panel;
+  const Rect inner{outer.X + 1, outer.Y + 1, outer.Width - 2, outer.Height - 2};
+  PaintFrameRing(Frame_, outer, focused ? FocusColor : OuterShadow,
+                 focused ? FocusColor : OuterLight, clip);
+  PaintFrameRing(Frame_, inner, focused ? FocusColor : InnerShadow,
+                 focused ? FocusColor : InnerLight, clip);
+  const Rect client = panel.ClientRect();
+  Frame_.Draw(panel.Shown(), {client.X, client.Y}, Intersect(client, clip));
+}
+
+void Window::Repaint(std::vector<Rect> areas) {
+  std::erase_if(areas, [](const Rect& r) { return r.Empty(); });
+  if (areas.empty()) return;
+  for (const Rect& r : areas) Compose(r);
+  if (Shown_) Backend_->Present(Frame_, areas);
+}
+
+void Window::RepaintAll() {
+  Compose(Frame_.Bounds());
+  if (Shown_) {
+    const Rect all = Frame_.Bounds();
+    Backend_->Present(Frame_, {&all, 1});
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The program's one window: the floor with the sprite over it, and the sprite and its mask below.
+#include "scene/Form1.h"
+
+#include <limits>
+
+#include "platform/DrawingSurface.h"
+#include "platform/Keys.h"
+#include "platform/PictureDecoder.h"
+#include "platform/RasterCopy.h"
+#include "scene/Assets.h"
+
+namespace scene {
+
+namespace {
+
+// The sprite with its mask as transparency, for the window's icon (top byte alpha).
+platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& mask) {
+  platform::Image icon(sprite.Width(), sprite.Height());
+  for (int32_t y = 0; y < icon.Height(); ++y) {
+    for (int32_t x = 0; x < icon.Width(); ++x) {
+      const bool opaque = x < mask.Width() && y < mask.Height() && mask.At(x, y) == 0;
+      icon.Set(x, y, opaque ? (0xFF000000u | sprite.At(x, y)) : 0u);
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+Form1::Form1() : Window("Form1", 7980, 7665) {
+  PictureFloor.Move(120, 120, 7695, 5655);
+  PictureFloor.SetTabIndex(0);
+  PictureFloor.SetPicture(platform::DecodePicture(FloorJpg(), "floor.jpg"));
+
+  PictureMain.Move(120, 5880, 1935, 1755);
+  PictureMain.SetTabIndex(1);
+  PictureMain.SetAutoSize(true);
+  PictureMain.SetPicture(platform::DecodePicture(SpriteBmp(), "sprite.bmp"));
+
+  PictureMirror.Move(1800, 5880, 1935, 1755);
+  PictureMirror.SetTabIndex(2);
+  PictureMirror.SetAutoSize(true);
+  PictureMirror.SetPicture(platform::DecodePicture(MaskBmp(), "mask.bmp"));
+
+  // Stacking order, front first: the mask panel covers the sprite panel where they overlap.
+  AddPanel(PictureFloor);
+  AddPanel(PictureMirror);
+  AddPanel(PictureMain);
+  for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) AddTimer(*timer);
+  SetIcon(MakeIcon(PictureMain.Picture(), PictureMirror.Picture()));
+
+  Load = [this] { Form_Load(); };
+  PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) { PictureFloor_KeyDown(code, shift); };
+  PictureFloor.KeyUp = [this](int16_t& code, int16_t shift) { PictureFloor_KeyUp(code, shift); };
+  PictureFloor.LostFocus = [this] { PictureFloor_LostFocus(); };
+  Timer37.Tick = [this] { Timer37_Timer(); };
+  Timer38.Tick = [this] { Timer38_Timer(); };
+  Timer39.Tick = [this] { Timer39_Timer(); };
+  Timer40.Tick = [this] { Timer40_Timer(); };
+}
+
+void Form1::Form_Load() {
+  PictureFloor.SetAutoRedraw(true);
+  PictureMain.SetAutoRedraw(true);
+  PictureMirror.SetAutoRedraw(true);
+  PosX = StartX;
+  PosY = StartY;
+  DrawSprite();
+}
+
+void Form1::DrawSprite() {
+  PictureFloor.Cls();
+  // The copies take the source pictures' own size: AND with the mask blackens the floor under
+  // the sprite, OR with the sprite then paints it, and the black surround changes nothing.
+  const platform::Image& mask = PictureMirror.Picture();
+  const platform::Image& sprite = PictureMain.Picture();
+  platform::BitBlt(PictureFloor.Hdc(), PosX.ToInt32(), int32_t{PosY}, mask.Width(), mask.Height(),
+                   PictureMirror.Hdc(), 0, 0, platform::SRCAND);
+  platform::BitBlt(PictureFloor.Hdc(), PosX.ToInt32(), int32_t{PosY}, sprite.Width(),
+                   sprite.Height(), PictureMain.Hdc(), 0, 0, platform::SRCPAINT);
+  PictureFloor.Refresh();
+}
+
+platform::Timer* Form1::TimerOfKey(int16_t keyCode) {
+  switch (keyCode) {
+    case platform::VkLeft: return &Timer37;
+    case platform::VkUp: return &Timer38;
+    case platform::VkRight: return &Timer39;
+    case platform::VkDown: return &Timer40;
+    default: return nullptr;
+  }
+}
+
+void Form1::PictureFloor_KeyDown(int16_t& KeyCode, int16_t /*Shift*/) {
+  if (platform::Timer* timer = TimerOfKey(KeyCode)) timer->SetEnabled(true);
+}
+
+void Form1::PictureFloor_KeyUp(int16_t& KeyCode, int16_t /*Shift*/) {
+  if (platform::Timer* timer = TimerOfKey(KeyCode)) timer->SetEnabled(false);
+}
+
+void Form1::PictureFloor_LostFocus() {
+  // A key released while the floor does not have the focus never reaches it, so every
+  // direction stops here; otherwise the sprite would run on with no key held.
+  for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) {
+    timer->SetEnabled(false);
+  }
+}
+
+void Form1::Timer37_Timer() { StepX(-StepPixels); }
+void Form1::Timer38_Timer() { StepY(-StepPixels); }
+void Form1::Timer39_Timer() { StepX(StepPixels); }
+void Form1::Timer40_Timer() { StepY(StepPixels); }
+
+void Form1::StepX(int16_t delta) {
+  // A step that would leave the range the redraw can place the sprite in is not taken.
+  const NumericVariant next = PosX + delta;
+  if (next.FitsInt32()) PosX = next;
+  DrawSprite();
+}
+
+void Form1::StepY(int16_t delta) {
+  // A step past the 16-bit range is not taken; the sprite stays on its 10-pixel grid.
+  const int32_t next = int32_t{PosY} + delta;
+  if (next >= std::numeric_limits<int16_t>::min() && next <= std::numeric_limits<int16_t>::max()) {
+    PosY = static_cast<int16_t>(next);
+  }
+  DrawSprite();
+}
+
+}  // namespace scene

@@ -1,0 +1,11 @@
+// The program's entry: the window on the real display.
+#include <memory>
+
+#include "platform/EventLoop.h"
+#include "platform/SdlBackend.h"
+#include "scene/Form1.h"
+
+int main() {
+  const auto backend = platform::MakeSdlBackend();
+  return platform::RunApplication(*backend, [] { return std::make_unique<scene::Form1>(); });
+}

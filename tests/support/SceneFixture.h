@@ -1,0 +1,71 @@
+// A started Form1 on the headless backend, and the frame the floor should show.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/EventLoop.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/PictureDecoder.h"
+#include "scene/Assets.h"
+#include "scene/Form1.h"
+
+namespace scene::testing_support {
+
+constexpr platform::Color SpriteColor = platform::Rgb(255, 0, 128);
+constexpr platform::Color PanelBackColor = platform::Rgb(240, 240, 240);
+constexpr int32_t FloorWidth = 509;
+constexpr int32_t FloorHeight = 373;
+
+// The floor as the sprite should leave it at (x, y), worked out from the pictures by painting
+// the sprite colour wherever the sprite has it, independently of the raster copies.
+inline platform::Image ExpectedFloor(int64_t x, int64_t y) {
+  const platform::Image photo = platform::DecodePicture(FloorJpg(), "floor.jpg");
+  const platform::Image sprite = platform::DecodePicture(SpriteBmp(), "sprite.bmp");
+  platform::Image floor(FloorWidth, FloorHeight, PanelBackColor);
+  floor.Draw(photo, {0, 0});
+  for (int32_t j = 0; j < sprite.Height(); ++j) {
+    for (int32_t i = 0; i < sprite.Width(); ++i) {
+      const int64_t fx = x + i, fy = y + j;
+      if (fx < 0 || fy < 0 || fx >= FloorWidth || fy >= FloorHeight) continue;
+      if (sprite.At(i, j) == SpriteColor) {
+        floor.Set(static_cast<int32_t>(fx), static_cast<int32_t>(fy), SpriteColor);
+      }
+    }
+  }
+  return floor;
+}
+
+// Where two images differ first, for failure messages.
+inline std::string FirstDifference(const platform::Image& got, const platform::Image& expected) {
+  if (got.Size() != expected.Size()) {
+    return "size " + std::to_string(got.Width()) + " x " + std::to_string(got.Height()) +
+           ", expected " + std::to_string(expected.Width()) + " x " +
+           std::to_string(expected.Height());
+  }
+  for (int32_t y = 0; y < got.Height(); ++y) {
+    for (int32_t x = 0; x < got.Width(); ++x) {
+      if (got.At(x, y) != expected.At(x, y)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X", x, y,
+                      got.At(x, y), expected.At(x, y));
+        return text;
+      }
+    }
+  }
+  return "no difference";
+}
+
+class SceneFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Loop.Start()) << Backend.Errors().front(); }
+
+  const platform::Image& Floor() const { return Form->PictureFloor.Hdc().Pixels(); }
+
+  platform::HeadlessBackend Backend;
+  std::unique_ptr<Form1> Form = std::make_unique<Form1>();
+  platform::EventLoop Loop{*Form, Backend};
+};
+
+}  // namespace scene::testing_support

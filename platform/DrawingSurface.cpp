@@ -10,6 +10,7 @@ namespace platform {
 void DrawingSurface::Reset(Image base) {
   Base_ = std::move(base);
   Pixels_ = Base_;
+  PixelsChanged();
   Drawn_.Clear();
   Changed_.Clear();
   Changed_.Add(Pixels_.Bounds());
@@ -20,11 +21,13 @@ void DrawingSurface::Clear() {
     Pixels_.CopyArea(Base_, r);
     Changed_.Add(r);
   }
+  if (!Drawn_.Empty()) PixelsChanged();
   Drawn_.Clear();
 }
 
 void DrawingSurface::ClearAll() {
   Pixels_.CopyArea(Base_, Pixels_.Bounds());
+  PixelsChanged();
   Drawn_.Clear();
   Changed_.Add(Pixels_.Bounds());
 }
@@ -35,21 +38,45 @@ std::vector<Rect> DrawingSurface::TakeChanges() {
   return changes;
 }
 
-bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
-            const DrawingSurface& source, int32_t sourceX, int32_t sourceY, uint32_t rop) {
-  Rect written;
-  // A surface copied onto itself reads a snapshot, so that no pixel is read after it was written.
-  const Image* from = &source.Pixels_;
-  Image snapshot;
-  if (&dest == &source) {
-    snapshot = source.Pixels_;
-    from = &snapshot;
-  }
-  const bool ok = RasterCopy(dest.Pixels_, destX, destY, width, height, *from, sourceX, sourceY,
-                             rop, &written);
-  dest.Drawn_.Add(written);
-  dest.Changed_.Add(written);
-  return ok;
+void DrawingSurface::PixelsChanged() {
+  AndArea_.reset();
+  OrArea_.reset();
 }
 
+Rect DrawingSurface::ActiveArea(uint32_t rop) const {
+  std::optional<Rect>* cached = rop == SRCAND ? &AndArea_ : rop == SRCPAINT ? &OrArea_ : nullptr;
+  if (cached == nullptr) return Pixels_.Bounds();
+  if (!*cached) *cached = platform::ActiveArea(Pixels_, rop);
+  return **cached;
+}
+
+bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
+            const DrawingSurface& source, int32_t sourceX, int32_t sourceY, uint32_t rop) {
+  if (!KnownRasterOp(rop)) return false;
+  const auto clip = ClipCopy(dest.Pixels_.Size(), destX, destY, width, height,
+                             source.Pixels_.Size(), sourceX, sourceY);
+  if (!clip) return true;
+  // Only the part of the source that can change a pixel is combined, and only what it covers
+  // counts as drawn on: the result is the same, and the next clear restores less.
+  const Rect from{clip->SourceX, clip->SourceY, clip->Width, clip->Height};
+  const Rect active = Intersect(from, source.ActiveArea(rop));
+  if (active.Empty()) return true;
+  const ClippedCopy narrowed{clip->DestX + (active.X - from.X),
+                             clip->DestY + (active.Y - from.Y),
+                             active.X,
+                             active.Y,
+                             active.Width,
+                             active.Height};
+  if (&dest == &source) {
+    const Image snapshot = source.Pixels_;
+    ApplyClipped(dest.Pixels_, snapshot, narrowed, rop);
+  } else {
+    ApplyClipped(dest.Pixels_, source.Pixels_, narrowed, rop);
+  }
+  const Rect written{narrowed.DestX, narrowed.DestY, narrowed.Width, narrowed.Height};
+  dest.Drawn_.Add(written);
+  dest.Changed_.Add(written);
+  dest.PixelsChanged();
+  return true;
+}
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Image.h"
@@ -29,12 +30,19 @@ class DrawingSurface {
 
   // Writes into the image through the copy below, which keeps the bookkeeping.
   friend bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width,
-                     int32_t height, const DrawingSurface& source, int32_t sourceX,
-                     int32_t sourceY, uint32_t rop);
+                     int32_t height, const DrawingSurface& source, int32_t sourceX, int32_t sourceY,
+                     uint32_t rop);
 
  private:
+  // Where a copy from this surface with `rop` can change anything; remembered until the
+  // surface's pixels change, since the sprite and mask are copied from many times.
+  Rect ActiveArea(uint32_t rop) const;
+  void PixelsChanged();
+
   Image Pixels_;
   Image Base_;
+  mutable std::optional<Rect> AndArea_;
+  mutable std::optional<Rect> OrArea_;
   RectList Drawn_;    // drawn on since the last clear
   RectList Changed_;  // changed since the last TakeChanges
 };

@@ -6,8 +6,7 @@ namespace platform {
 // The virtual clock starts well away from zero so that no arithmetic on it goes negative.
 HeadlessBackend::HeadlessBackend() : Now_(std::chrono::hours{1}) {}
 
-void HeadlessBackend::CreateWindow(const std::string& caption, Size clientSize,
-                                   const Image& icon) {
+void HeadlessBackend::CreateWindow(const std::string& caption, Size clientSize, const Image& icon) {
   Caption_ = caption;
   ClientSize_ = clientSize;
   Icon_ = icon;

@@ -16,8 +16,8 @@ constexpr int64_t MaxPixels = int64_t{1} << 28;
 
 Image::Image(int32_t width, int32_t height, Color fill) {
   if (width < 0 || height < 0 || int64_t{width} * height > MaxPixels) {
-    throw std::length_error("image size " + std::to_string(width) + " x " +
-                            std::to_string(height) + " is out of range");
+    throw std::length_error("image size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " is out of range");
   }
   Width_ = width;
   Height_ = height;

@@ -31,8 +31,16 @@ struct ClippedCopy {
 // values are accepted; the arithmetic is done in 64 bits, so nothing overflows. Returns
 // nothing when no pixel takes part.
 std::optional<ClippedCopy> ClipCopy(Size dest, int32_t destX, int32_t destY, int32_t width,
-                                    int32_t height, Size source, int32_t sourceX,
-                                    int32_t sourceY);
+                                    int32_t height, Size source, int32_t sourceX, int32_t sourceY);
+
+bool KnownRasterOp(uint32_t rop);
+
+// Combines an already clipped copy (see ClipCopy) of `source` into `dest` with a known `rop`.
+void ApplyClipped(Image& dest, const Image& source, const ClippedCopy& copy, uint32_t rop);
+
+// The smallest rectangle of `source` outside which `rop` leaves any destination as it was: an
+// AND with white and an OR with black change nothing. The whole image for SRCCOPY.
+Rect ActiveArea(const Image& source, uint32_t rop);
 
 // Combines the clipped part of `source` into `dest` with the raster operation `rop`
 // (SRCCOPY, SRCAND or SRCPAINT) and leaves every other destination pixel unchanged.

@@ -25,34 +25,58 @@ int16_t VirtualKeyOf(SDL_Keycode key) {
     return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
   }
   switch (key) {
-    case SDLK_LEFT: return VkLeft;
-    case SDLK_UP: return VkUp;
-    case SDLK_RIGHT: return VkRight;
-    case SDLK_DOWN: return VkDown;
-    case SDLK_BACKSPACE: return VkBack;
-    case SDLK_TAB: return VkTab;
+    case SDLK_LEFT:
+      return VkLeft;
+    case SDLK_UP:
+      return VkUp;
+    case SDLK_RIGHT:
+      return VkRight;
+    case SDLK_DOWN:
+      return VkDown;
+    case SDLK_BACKSPACE:
+      return VkBack;
+    case SDLK_TAB:
+      return VkTab;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VkReturn;
+    case SDLK_KP_ENTER:
+      return VkReturn;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VkShift;
+    case SDLK_RSHIFT:
+      return VkShift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return VkControl;
+    case SDLK_RCTRL:
+      return VkControl;
     case SDLK_LALT:
-    case SDLK_RALT: return VkMenu;
-    case SDLK_PAUSE: return VkPause;
-    case SDLK_CAPSLOCK: return VkCapital;
-    case SDLK_ESCAPE: return VkEscape;
-    case SDLK_SPACE: return VkSpace;
-    case SDLK_PAGEUP: return VkPrior;
-    case SDLK_PAGEDOWN: return VkNext;
-    case SDLK_END: return VkEnd;
-    case SDLK_HOME: return VkHome;
-    case SDLK_INSERT: return VkInsert;
-    case SDLK_DELETE: return VkDelete;
-    case SDLK_KP_0: return VkNumpad0;
-    case SDLK_NUMLOCKCLEAR: return VkNumLock;
-    case SDLK_SCROLLLOCK: return VkScroll;
-    default: return 0;
+    case SDLK_RALT:
+      return VkMenu;
+    case SDLK_PAUSE:
+      return VkPause;
+    case SDLK_CAPSLOCK:
+      return VkCapital;
+    case SDLK_ESCAPE:
+      return VkEscape;
+    case SDLK_SPACE:
+      return VkSpace;
+    case SDLK_PAGEUP:
+      return VkPrior;
+    case SDLK_PAGEDOWN:
+      return VkNext;
+    case SDLK_END:
+      return VkEnd;
+    case SDLK_HOME:
+      return VkHome;
+    case SDLK_INSERT:
+      return VkInsert;
+    case SDLK_DELETE:
+      return VkDelete;
+    case SDLK_KP_0:
+      return VkNumpad0;
+    case SDLK_NUMLOCKCLEAR:
+      return VkNumLock;
+    case SDLK_SCROLLLOCK:
+      return VkScroll;
+    default:
+      return 0;
   }
 }
 
@@ -77,14 +101,19 @@ std::optional<Event> Translate(const SDL_Event& e) {
       return Event{.Kind = EventKind::MouseDown, .Position = {e.button.x, e.button.y}};
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: return Event{.Kind = EventKind::Quit};
-        case SDL_WINDOWEVENT_FOCUS_LOST: return Event{.Kind = EventKind::FocusLost};
-        case SDL_WINDOWEVENT_FOCUS_GAINED: return Event{.Kind = EventKind::FocusGained};
+        case SDL_WINDOWEVENT_CLOSE:
+          return Event{.Kind = EventKind::Quit};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return Event{.Kind = EventKind::FocusLost};
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return Event{.Kind = EventKind::FocusGained};
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED: return Event{.Kind = EventKind::Exposed};
+        case SDL_WINDOWEVENT_RESTORED:
+          return Event{.Kind = EventKind::Exposed};
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           return Event{.Kind = EventKind::Resized, .NewSize = {e.window.data1, e.window.data2}};
-        default: return std::nullopt;
+        default:
+          return std::nullopt;
       }
     default:
       return std::nullopt;
@@ -137,7 +166,8 @@ class SdlBackend final : public Backend {
 
   void Present(const Image& frame, std::span<const Rect> areas) override {
     if (Surface_ == nullptr) Surface_ = SDL_GetWindowSurface(Window_);
-    if (Surface_ == nullptr) throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
+    if (Surface_ == nullptr)
+      throw std::runtime_error(std::string("cannot draw: ") + SDL_GetError());
     const Rect target = Intersect({0, 0, Surface_->w, Surface_->h}, frame.Bounds());
     Rects_.clear();
     if (SDL_MUSTLOCK(Surface_) && SDL_LockSurface(Surface_) != 0) {
@@ -146,7 +176,8 @@ class SdlBackend final : public Backend {
     for (const Rect& area : areas) {
       const Rect r = Intersect(area, target);
       if (r.Empty()) continue;
-      auto* out = static_cast<Uint8*>(Surface_->pixels) + static_cast<size_t>(r.Y) * Surface_->pitch +
+      auto* out = static_cast<Uint8*>(Surface_->pixels) +
+                  static_cast<size_t>(r.Y) * Surface_->pitch +
                   static_cast<size_t>(r.X) * Surface_->format->BytesPerPixel;
       SDL_ConvertPixels(r.Width, r.Height, SDL_PIXELFORMAT_RGB888, frame.Row(r.Y) + r.X,
                         frame.Pitch() * 4, Surface_->format->format, out, Surface_->pitch);
@@ -170,8 +201,9 @@ class SdlBackend final : public Backend {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = ms <= 0 ? SDL_PollEvent(&e)
-                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
+        got = ms <= 0
+                  ? SDL_PollEvent(&e)
+                  : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
       }
       if (got == 0) {
         if (deadline && Clock::now() >= *deadline) return std::nullopt;
@@ -196,9 +228,9 @@ class SdlBackend final : public Backend {
  private:
   void SetIcon(const Image& icon) {
     // The icon's top byte is its alpha.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<Color*>(icon.Row(0)), icon.Width(), icon.Height(), 32, icon.Pitch() * 4,
-        SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Color*>(icon.Row(0)),
+                                                        icon.Width(), icon.Height(), 32,
+                                                        icon.Pitch() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) return;  // a missing icon is no reason to stop
     SDL_SetWindowIcon(Window_, s);
     SDL_FreeSurface(s);
@@ -212,6 +244,8 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> MakeSdlBackend() {
+  return std::make_unique<SdlBackend>();
+}
 
 }  // namespace platform

@@ -41,7 +41,9 @@ void Window::AddPanel(PicturePanel& panel) {
   panel.AttachHost(*this);
 }
 
-void Window::AddTimer(Timer& timer) { Timers_.push_back(&timer); }
+void Window::AddTimer(Timer& timer) {
+  Timers_.push_back(&timer);
+}
 
 void Window::Open(Backend& backend) {
   Backend_ = &backend;
@@ -61,7 +63,9 @@ void Window::Show() {
   RepaintAll();
 }
 
-void Window::SetFocus(PicturePanel& panel) { ChangeFocus(&panel, Active_); }
+void Window::SetFocus(PicturePanel& panel) {
+  ChangeFocus(&panel, Active_);
+}
 
 void Window::ChangeFocus(PicturePanel* next, bool windowActive) {
   PicturePanel* before = FocusedPanel();
@@ -151,6 +155,17 @@ void Window::RefreshPanel(PicturePanel& panel) {
 void Window::Compose(const Rect& area) {
   const Rect clip = Intersect(area, Frame_.Bounds());
   if (clip.Empty()) return;
+  // The usual case, a change inside one panel's picture that nothing covers, needs only that
+  // panel's pixels.
+  for (const PicturePanel* panel : Panels_) {
+    if (Intersect(panel->OuterRect(), clip).Empty()) continue;
+    const Rect client = panel->ClientRect();
+    if (Intersect(client, clip) == clip) {
+      Frame_.Draw(panel->Shown(), {client.X, client.Y}, clip);
+      return;
+    }
+    break;
+  }
   Frame_.Fill(clip, WindowBackColor);
   for (auto it = Panels_.rbegin(); it != Panels_.rend(); ++it) PaintPanel(**it, clip);
 }

@@ -50,7 +50,9 @@ Form1::Form1() : Window("Form1", 7980, 7665) {
   SetIcon(MakeIcon(PictureMain.Picture(), PictureMirror.Picture()));
 
   Load = [this] { Form_Load(); };
-  PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) { PictureFloor_KeyDown(code, shift); };
+  PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) {
+    PictureFloor_KeyDown(code, shift);
+  };
   PictureFloor.KeyUp = [this](int16_t& code, int16_t shift) { PictureFloor_KeyUp(code, shift); };
   PictureFloor.LostFocus = [this] { PictureFloor_LostFocus(); };
   Timer37.Tick = [this] { Timer37_Timer(); };
@@ -83,11 +85,16 @@ void Form1::DrawSprite() {
 
 platform::Timer* Form1::TimerOfKey(int16_t keyCode) {
   switch (keyCode) {
-    case platform::VkLeft: return &Timer37;
-    case platform::VkUp: return &Timer38;
-    case platform::VkRight: return &Timer39;
-    case platform::VkDown: return &Timer40;
-    default: return nullptr;
+    case platform::VkLeft:
+      return &Timer37;
+    case platform::VkUp:
+      return &Timer38;
+    case platform::VkRight:
+      return &Timer39;
+    case platform::VkDown:
+      return &Timer40;
+    default:
+      return nullptr;
   }
 }
 
@@ -107,10 +114,18 @@ void Form1::PictureFloor_LostFocus() {
   }
 }
 
-void Form1::Timer37_Timer() { StepX(-StepPixels); }
-void Form1::Timer38_Timer() { StepY(-StepPixels); }
-void Form1::Timer39_Timer() { StepX(StepPixels); }
-void Form1::Timer40_Timer() { StepY(StepPixels); }
+void Form1::Timer37_Timer() {
+  StepX(-StepPixels);
+}
+void Form1::Timer38_Timer() {
+  StepY(-StepPixels);
+}
+void Form1::Timer39_Timer() {
+  StepX(StepPixels);
+}
+void Form1::Timer40_Timer() {
+  StepY(StepPixels);
+}
 
 void Form1::StepX(int16_t delta) {
   // A step that would leave the range the redraw can place the sprite in is not taken.

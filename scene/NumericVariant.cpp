@@ -19,8 +19,7 @@ NumericVariant Sum(const NumericVariant::Value& value, int64_t step) {
   if (const auto* d = std::get_if<double>(&value)) {
     return NumericVariant(NumericVariant::Value{*d + static_cast<double>(step)});
   }
-  const int64_t sum =
-      std::visit([](auto v) { return static_cast<int64_t>(v); }, value) + step;
+  const int64_t sum = std::visit([](auto v) { return static_cast<int64_t>(v); }, value) + step;
   if (std::holds_alternative<int16_t>(value) && Holds<int16_t>(sum)) {
     return NumericVariant(static_cast<int16_t>(sum));
   }
@@ -34,9 +33,13 @@ double NumericVariant::AsDouble() const {
   return std::visit([](auto v) { return static_cast<double>(v); }, Value_);
 }
 
-NumericVariant NumericVariant::operator+(int16_t step) const { return Sum(Value_, step); }
+NumericVariant NumericVariant::operator+(int16_t step) const {
+  return Sum(Value_, step);
+}
 
-NumericVariant NumericVariant::operator-(int16_t step) const { return Sum(Value_, -int64_t{step}); }
+NumericVariant NumericVariant::operator-(int16_t step) const {
+  return Sum(Value_, -int64_t{step});
+}
 
 bool NumericVariant::FitsInt32() const {
   const double rounded = std::nearbyint(AsDouble());

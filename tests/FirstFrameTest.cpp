@@ -26,14 +26,16 @@ TEST_F(FirstFrame, WindowAndPanelsAreLaidOutAsDesigned) {
                           Layout{Form->PictureMirror, {120, 392, 129, 117}, 1935, 1755, 2}}) {
     SCOPED_TRACE(l.Panel.Name());
     EXPECT_EQ(l.Panel.OuterRect(), l.Outer);
-    EXPECT_EQ(l.Panel.Hdc().Pixels().Size(), (platform::Size{l.Outer.Width - 4, l.Outer.Height - 4}));
+    EXPECT_EQ(l.Panel.Hdc().Pixels().Size(),
+              (platform::Size{l.Outer.Width - 4, l.Outer.Height - 4}));
     EXPECT_EQ(l.Panel.Width(), l.WidthTwips);
     EXPECT_EQ(l.Panel.Height(), l.HeightTwips);
     EXPECT_EQ(l.Panel.TabIndex(), l.TabIndex);
     EXPECT_TRUE(l.Panel.AutoRedraw());
   }
   EXPECT_TRUE(Form->PictureFloor.HasFocus());
-  for (const platform::Timer* t : {&Form->Timer37, &Form->Timer38, &Form->Timer39, &Form->Timer40}) {
+  for (const platform::Timer* t :
+       {&Form->Timer37, &Form->Timer38, &Form->Timer39, &Form->Timer40}) {
     EXPECT_FALSE(t->Enabled());
     EXPECT_EQ(t->Interval(), std::chrono::milliseconds{10});
   }
@@ -63,7 +65,8 @@ TEST_F(FirstFrame, FloorShowsTheEllipseAtTheStartPositionAndThePhotographElsewhe
 }
 
 TEST_F(FirstFrame, ScreenShowsTheComposedFrameWithTheMaskPanelInFront) {
-  EXPECT_TRUE(Backend.Screen() == Form->Frame()) << FirstDifference(Backend.Screen(), Form->Frame());
+  EXPECT_TRUE(Backend.Screen() == Form->Frame())
+      << FirstDifference(Backend.Screen(), Form->Frame());
   const platform::Image& screen = Backend.Screen();
   // The floor's client area starts at (10, 10) inside its border.
   EXPECT_EQ(screen.At(10 + 150, 10 + 150), SpriteColor);
@@ -98,7 +101,8 @@ TEST_P(FloorAtPosition, EqualsThePhotographWithTheSpritePaintedOnIt) {
   Form->DrawSprite();
   const platform::Image expected = ExpectedFloor(x, y);
   ASSERT_TRUE(Floor() == expected) << FirstDifference(Floor(), expected);
-  EXPECT_TRUE(Backend.Screen() == Form->Frame()) << FirstDifference(Backend.Screen(), Form->Frame());
+  EXPECT_TRUE(Backend.Screen() == Form->Frame())
+      << FirstDifference(Backend.Screen(), Form->Frame());
 
   // Drawing again at the same place gives the same image; so does coming back from elsewhere.
   Form->DrawSprite();
@@ -109,14 +113,14 @@ TEST_P(FloorAtPosition, EqualsThePhotographWithTheSpritePaintedOnIt) {
   Form->PosX = NumericVariant(NumericVariant::Value{x});
   Form->PosY = static_cast<int16_t>(y);
   Form->DrawSprite();
-  EXPECT_TRUE(Floor() == expected) << "after a move away and back: "
-                                   << FirstDifference(Floor(), expected);
+  EXPECT_TRUE(Floor() == expected)
+      << "after a move away and back: " << FirstDifference(Floor(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, FloorAtPosition,
                          ::testing::Values(Position{100, 100}, Position{-200, -200},
-                                           Position{600, 100}, Position{450, 300},
-                                           Position{0, 0}, Position{-60, -50}, Position{508, 372},
+                                           Position{600, 100}, Position{450, 300}, Position{0, 0},
+                                           Position{-60, -50}, Position{508, 372},
                                            Position{509, 373}, Position{-124, -112},
                                            Position{-125, 100}, Position{32767, -32768},
                                            Position{-2147483647 - 1, 32767}),

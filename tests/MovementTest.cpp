@@ -76,27 +76,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Script{"RightFiveTicks", {{0, Down, VkRight}}, 50, 150, 100, 5},
         Script{"EachArrow",
-               {{0, Down, VkLeft}, {30, Up, VkLeft}, {30, Down, VkUp}, {50, Up, VkUp},
-                {50, Down, VkDown}, {60, Up, VkDown}},
-               100, 70, 90, 6},
+               {{0, Down, VkLeft},
+                {30, Up, VkLeft},
+                {30, Down, VkUp},
+                {50, Up, VkUp},
+                {50, Down, VkDown},
+                {60, Up, VkDown}},
+               100,
+               70,
+               90,
+               6},
         Script{"RightAndDownDiagonal", {{0, Down, VkRight}, {0, Down, VkDown}}, 50, 150, 150, 10},
-        Script{"LeftAndRightHoldItsPlace", {{0, Down, VkLeft}, {0, Down, VkRight}}, 50, 100, 100, 10},
+        Script{
+            "LeftAndRightHoldItsPlace", {{0, Down, VkLeft}, {0, Down, VkRight}}, 50, 100, 100, 10},
         Script{"ReleaseStops", {{0, Down, VkRight}, {25, Up, VkRight}}, 100, 120, 100, 2},
         Script{"ShiftAlone", {{0, Down, VkShift}}, 50, 100, 100, 0},
         Script{"OtherKeys",
-               {{0, Down, VkA}, {0, Down, VkSpace}, {0, Down, VkReturn}, {0, Down, VkEscape},
-                {0, Down, VkF1}, {0, Down, 0}, {0, Down, 36}, {0, Down, 41}}, 50, 100, 100, 0},
+               {{0, Down, VkA},
+                {0, Down, VkSpace},
+                {0, Down, VkReturn},
+                {0, Down, VkEscape},
+                {0, Down, VkF1},
+                {0, Down, 0},
+                {0, Down, 36},
+                {0, Down, 41}},
+               50,
+               100,
+               100,
+               0},
         Script{"ShiftRightIsRight", {{0, Down, VkRight, ShiftMask}}, 30, 130, 100, 3},
         Script{"CtrlAltDownIsDown", {{0, Down, VkDown, CtrlMask | AltMask}}, 30, 100, 130, 3},
         Script{"ReleaseWithShiftStops",
-               {{0, Down, VkRight}, {15, Up, VkRight, ShiftMask}}, 60, 110, 100, 1},
+               {{0, Down, VkRight}, {15, Up, VkRight, ShiftMask}},
+               60,
+               110,
+               100,
+               1},
         // Auto-repeat sends further key-downs; the timer keeps its phase.
         Script{"AutoRepeatKeepsThePhase",
-               {{0, Down, VkRight}, {5, Down, VkRight}, {15, Down, VkRight}, {25, Down, VkRight},
-                {35, Down, VkRight}, {45, Down, VkRight}},
-               50, 150, 100, 5},
+               {{0, Down, VkRight},
+                {5, Down, VkRight},
+                {15, Down, VkRight},
+                {25, Down, VkRight},
+                {35, Down, VkRight},
+                {45, Down, VkRight}},
+               50,
+               150,
+               100,
+               5},
         Script{"ReleasingAnotherKeyDoesNotStop",
-               {{0, Down, VkRight}, {15, Up, VkLeft}, {15, Up, VkDown}}, 40, 140, 100, 4}),
+               {{0, Down, VkRight}, {15, Up, VkLeft}, {15, Up, VkDown}},
+               40,
+               140,
+               100,
+               4}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(Movement, PosXPassesThe16BitRangeWithoutAStop) {
@@ -132,8 +165,10 @@ TEST_P(RangeEdges, StepPastTheRangeIsNotTakenAndTheProgramGoesOn) {
   EXPECT_EQ(Redraws(), 3);
 
   Backend.PostKeyUp(e.Key);
-  const int16_t back = e.Key == VkLeft ? VkRight : e.Key == VkRight ? VkLeft
-                       : e.Key == VkUp ? VkDown : VkUp;
+  const int16_t back = e.Key == VkLeft    ? VkRight
+                       : e.Key == VkRight ? VkLeft
+                       : e.Key == VkUp    ? VkDown
+                                          : VkUp;
   Backend.PostKeyDown(back);
   RunFor(10);
   const double dx = e.Key == VkLeft ? 10 : e.Key == VkRight ? -10 : 0;
@@ -144,12 +179,12 @@ TEST_P(RangeEdges, StepPastTheRangeIsNotTakenAndTheProgramGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, RangeEdges,
-    ::testing::Values(
-        RangeEdge{"Bottom", NumericVariant(int16_t{100}), 32760, VkDown},
-        RangeEdge{"Top", NumericVariant(int16_t{100}), -32760, VkUp},
-        RangeEdge{"Right", NumericVariant(NumericVariant::Value{int32_t{2147483640}}), 100, VkRight},
-        RangeEdge{"Left", NumericVariant(NumericVariant::Value{int32_t{-2147483640}}), 100,
-                  VkLeft}),
+    ::testing::Values(RangeEdge{"Bottom", NumericVariant(int16_t{100}), 32760, VkDown},
+                      RangeEdge{"Top", NumericVariant(int16_t{100}), -32760, VkUp},
+                      RangeEdge{"Right", NumericVariant(NumericVariant::Value{int32_t{2147483640}}),
+                                100, VkRight},
+                      RangeEdge{"Left", NumericVariant(NumericVariant::Value{int32_t{-2147483640}}),
+                                100, VkLeft}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(Movement, HeldDownReachesTheBottomOfTheRangeAndStaysThere) {
@@ -188,12 +223,11 @@ TEST_P(FocusLosses, StopEveryRunningTimer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, FocusLosses,
-    ::testing::Values(FocusLoss{"Tab", {.Kind = EventKind::KeyDown, .KeyCode = VkTab}},
-                      FocusLoss{"ClickOnMaskPanel",
-                                {.Kind = EventKind::MouseDown, .Position = {200, 450}}},
-                      FocusLoss{"ClickOnSpritePanel",
-                                {.Kind = EventKind::MouseDown, .Position = {20, 450}}},
-                      FocusLoss{"AnotherWindow", {.Kind = EventKind::FocusLost}}),
+    ::testing::Values(
+        FocusLoss{"Tab", {.Kind = EventKind::KeyDown, .KeyCode = VkTab}},
+        FocusLoss{"ClickOnMaskPanel", {.Kind = EventKind::MouseDown, .Position = {200, 450}}},
+        FocusLoss{"ClickOnSpritePanel", {.Kind = EventKind::MouseDown, .Position = {20, 450}}},
+        FocusLoss{"AnotherWindow", {.Kind = EventKind::FocusLost}}),
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(Movement, TabMovesTheFocusAlongTheTabOrderAndArrowsNever) {
@@ -205,9 +239,9 @@ TEST_F(Movement, TabMovesTheFocusAlongTheTabOrderAndArrowsNever) {
     int16_t Key, Shift;
     const char* Expected;
   };
-  const Step steps[] = {{VkTab, 0, "PictureMain"},        {VkRight, 0, "PictureMain"},
-                        {VkTab, 0, "PictureMirror"},      {VkDown, 0, "PictureMirror"},
-                        {VkTab, 0, "PictureFloor"},       {VkTab, ShiftMask, "PictureMirror"},
+  const Step steps[] = {{VkTab, 0, "PictureMain"},         {VkRight, 0, "PictureMain"},
+                        {VkTab, 0, "PictureMirror"},       {VkDown, 0, "PictureMirror"},
+                        {VkTab, 0, "PictureFloor"},        {VkTab, ShiftMask, "PictureMirror"},
                         {VkTab, ShiftMask, "PictureMain"}, {VkTab, ShiftMask, "PictureFloor"}};
   for (const Step& s : steps) {
     Backend.PostKeyDown(s.Key, s.Shift);

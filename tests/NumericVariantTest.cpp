@@ -44,8 +44,8 @@ TEST(NumericVariant, WidensInsteadOfOverflowing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Start + c.Step, c.Expected)
-        << Describe(c.Start) << " + " << c.Step << ": expected " << Describe(c.Expected)
-        << ", got " << Describe(c.Start + c.Step);
+        << Describe(c.Start) << " + " << c.Step << ": expected " << Describe(c.Expected) << ", got "
+        << Describe(c.Start + c.Step);
   }
   EXPECT_EQ(NumericVariant(int16_t{-32760}) - 10,
             NumericVariant(NumericVariant::Value{int32_t{-32770}}));

@@ -78,16 +78,15 @@ TEST_P(ClipTable, ClipsToBothImagesAndTouchesNothingElse) {
     Image expected = dest;
     if (c.Expected) {
       const ClippedCopy& e = *c.Expected;
-      expected = Reference(dest, e.DestX, e.DestY, e.Width, e.Height, source, e.SourceX,
-                           e.SourceY, rop);
+      expected =
+          Reference(dest, e.DestX, e.DestY, e.Width, e.Height, source, e.SourceX, e.SourceY, rop);
     }
     Rect changed;
-    EXPECT_TRUE(RasterCopy(dest, c.X, c.Y, c.Width, c.Height, source, c.SourceX, c.SourceY, rop,
-                           &changed));
-    EXPECT_TRUE(dest == expected) << "pixels differ from the clipped copy, rop " << std::hex
-                                  << rop;
-    const Rect wanted = c.Expected ? Rect{c.Expected->DestX, c.Expected->DestY,
-                                          c.Expected->Width, c.Expected->Height}
+    EXPECT_TRUE(
+        RasterCopy(dest, c.X, c.Y, c.Width, c.Height, source, c.SourceX, c.SourceY, rop, &changed));
+    EXPECT_TRUE(dest == expected) << "pixels differ from the clipped copy, rop " << std::hex << rop;
+    const Rect wanted = c.Expected ? Rect{c.Expected->DestX, c.Expected->DestY, c.Expected->Width,
+                                          c.Expected->Height}
                                    : Rect{};
     EXPECT_EQ(changed, wanted);
   }
@@ -144,8 +143,8 @@ TEST(RasterCopy, MatchesTheContractOnRandomSmallCopies) {
     ASSERT_TRUE(got == Reference(dest, x, y, w, h, source, sx, sy, rop))
         << "copy of " << w << " x " << h << " from (" << sx << ", " << sy << ") of a "
         << source.Width() << " x " << source.Height() << " source to (" << x << ", " << y
-        << ") of a " << dest.Width() << " x " << dest.Height() << " destination, rop "
-        << std::hex << rop;
+        << ") of a " << dest.Width() << " x " << dest.Height() << " destination, rop " << std::hex
+        << rop;
   }
 }
 
@@ -153,10 +152,10 @@ TEST(RasterCopy, CombinesEveryBitOfEveryChannel) {
   struct Bits {
     Color Dest, Source, And, Or;
   };
-  for (const Bits& b : {Bits{0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF},
-                        Bits{0x123456, 0xFFFFFF, 0x123456, 0xFFFFFF},
-                        Bits{0xA5C3F0, 0x5A3C0F, 0x000000, 0xFFFFFF},
-                        Bits{0x808080, 0xFF0080, 0x800080, 0xFF8080}}) {
+  for (const Bits& b :
+       {Bits{0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF}, Bits{0x123456, 0xFFFFFF, 0x123456, 0xFFFFFF},
+        Bits{0xA5C3F0, 0x5A3C0F, 0x000000, 0xFFFFFF},
+        Bits{0x808080, 0xFF0080, 0x800080, 0xFF8080}}) {
     Image andDest(1, 1, b.Dest), orDest(1, 1, b.Dest);
     const Image source(1, 1, b.Source);
     RasterCopy(andDest, 0, 0, 1, 1, source, 0, 0, SRCAND);

@@ -13,9 +13,9 @@ using std::chrono::milliseconds;
 TEST(Timer, TicksOnItsOwnScheduleWhateverTheWakeUps) {
   struct Case {
     const char* Name;
-    std::vector<int> WakeUps;    // ms after enabling
-    std::vector<int> TicksAt;    // the wake-ups that tick
-    int NextDeadline;            // ms after enabling, after the last wake-up
+    std::vector<int> WakeUps;  // ms after enabling
+    std::vector<int> TicksAt;  // the wake-ups that tick
+    int NextDeadline;          // ms after enabling, after the last wake-up
   };
   const Case cases[] = {
       {"OnTime", {10, 20, 30}, {10, 20, 30}, 40},

@@ -1,0 +1,103 @@
+// Restoring and repainting only what changed gives exactly the pixels of a full restore.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/RasterCopy.h"
+#include "support/SceneFixture.h"
+
+namespace scene {
+namespace {
+
+using namespace testing_support;
+using platform::Event;
+using platform::EventKind;
+
+class DirtyRegions : public SceneFixture {
+ protected:
+  void Draw(int32_t x, int32_t y) {
+    Form->PosX = NumericVariant(NumericVariant::Value{x});
+    Form->PosY = static_cast<int16_t>(y);
+    Form->DrawSprite();
+  }
+
+  // The floor restored in full from the photograph and both copies made in full, with the
+  // plain raster copy.
+  platform::Image FullRestore(int32_t x, int32_t y) const {
+    platform::Image floor = Form->PictureFloor.Hdc().Base();
+    const platform::Image& mask = Form->PictureMirror.Hdc().Pixels();
+    const platform::Image& sprite = Form->PictureMain.Hdc().Pixels();
+    platform::RasterCopy(floor, x, y, mask.Width(), mask.Height(), mask, 0, 0, platform::SRCAND);
+    platform::RasterCopy(floor, x, y, sprite.Width(), sprite.Height(), sprite, 0, 0,
+                         platform::SRCPAINT);
+    return floor;
+  }
+};
+
+TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
+  const uint32_t seed = 20261222;
+  std::mt19937 random(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  int32_t x = 100, y = 100;
+  for (int frame = 0; frame < 3000; ++frame) {
+    switch (pick(0, 9)) {
+      case 0:  // a large jump, often out of sight
+        x = pick(-400, 900);
+        y = pick(-400, 800);
+        break;
+      case 1:  // right up to an edge
+        x = pick(0, 1) ? -124 + pick(-2, 2) : 508 + pick(-2, 2);
+        break;
+      case 2:
+        y = pick(0, 1) ? -112 + pick(-2, 2) : 372 + pick(-2, 2);
+        break;
+      default:  // a tick of one or two held keys
+        x += 10 * pick(-1, 1);
+        y += 10 * pick(-1, 1);
+        break;
+    }
+    Draw(x, y);
+    const platform::Image expected = FullRestore(x, y);
+    ASSERT_TRUE(Floor() == expected) << "seed " << seed << ", frame " << frame << " at (" << x
+                                     << ", " << y << "): " << FirstDifference(Floor(), expected);
+    // Every few frames, what the partial repaints left on screen must equal a full repaint.
+    if (frame % 5 == 4) {
+      const platform::Image screen = Backend.Screen();
+      Form->HandleEvent({.Kind = EventKind::Exposed});
+      ASSERT_TRUE(screen == Backend.Screen())
+          << "seed " << seed << ", frame " << frame << " at (" << x << ", " << y
+          << "), screen: " << FirstDifference(screen, Backend.Screen());
+    }
+  }
+}
+
+TEST_F(DirtyRegions, ATickRepaintsOnlyAroundTheSprite) {
+  Draw(200, 150);
+  Draw(210, 150);
+  int64_t painted = 0;
+  platform::Rect all;
+  for (const platform::Rect& r : Backend.LastAreas()) {
+    painted += int64_t{r.Width} * r.Height;
+    all = platform::Union(all, r);
+  }
+  // The ellipse spans 76 x 80 pixels; a 10-pixel step touches at most 86 x 80 of the floor.
+  EXPECT_LE(painted, 86 * 80);
+  EXPECT_TRUE(platform::Intersect(all, Form->PictureFloor.ClientRect()) == all);
+  // A redraw where nothing is visible paints nothing, but still reaches the screen.
+  Draw(-300, -300);
+  Draw(-310, -300);
+  const int before = Backend.PresentCount();
+  Draw(-320, -300);
+  EXPECT_EQ(Backend.PresentCount(), before + 1);
+  EXPECT_TRUE(Backend.LastAreas().empty());
+}
+
+TEST_F(DirtyRegions, ExposeRepaintsTheWholeWindow) {
+  Draw(300, 200);
+  Form->HandleEvent({.Kind = EventKind::Exposed});
+  ASSERT_EQ(Backend.LastAreas().size(), 1u);
+  EXPECT_EQ(Backend.LastAreas()[0], (platform::Rect{0, 0, 532, 511}));
+}
+
+}  // namespace
+}  // namespace scene

@@ -23,8 +23,9 @@ class DirtyRegions : public SceneFixture {
 
   // The floor restored in full from the photograph and both copies made in full, with the
   // plain raster copy.
-  platform::Image FullRestore(int32_t x, int32_t y) const {
-    platform::Image floor = Form->PictureFloor.Hdc().Base();
+  const platform::Image& FullRestore(int32_t x, int32_t y) {
+    platform::Image& floor = Reference;
+    floor = Form->PictureFloor.Hdc().Base();
     const platform::Image& mask = Form->PictureMirror.Hdc().Pixels();
     const platform::Image& sprite = Form->PictureMain.Hdc().Pixels();
     platform::RasterCopy(floor, x, y, mask.Width(), mask.Height(), mask, 0, 0, platform::SRCAND);
@@ -32,6 +33,8 @@ class DirtyRegions : public SceneFixture {
                          platform::SRCPAINT);
     return floor;
   }
+
+  platform::Image Reference;
 };
 
 TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
@@ -57,7 +60,7 @@ TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
         break;
     }
     Draw(x, y);
-    const platform::Image expected = FullRestore(x, y);
+    const platform::Image& expected = FullRestore(x, y);
     ASSERT_TRUE(Floor() == expected) << "seed " << seed << ", frame " << frame << " at (" << x
                                      << ", " << y << "): " << FirstDifference(Floor(), expected);
     // Every few frames, what the partial repaints left on screen must equal a full repaint.

@@ -1,0 +1,43 @@
+// Chooses the decoder for a picture by the signature in its first bytes.
+#include "platform/PictureDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<uint8_t, 2> JpegSignature = {0xFF, 0xD8};
+constexpr std::array<uint8_t, 2> BmpSignature = {'B', 'M'};
+
+bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
+  return bytes.size() >= signature.size() &&
+         std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+std::string HexByte(uint8_t value) {
+  constexpr char Digits[] = "0123456789abcdef";
+  return {'0', 'x', Digits[value >> 4], Digits[value & 0xF]};
+}
+
+}  // namespace
+
+Image DecodePicture(std::span<const uint8_t> bytes, std::string_view name) {
+  if (StartsWith(bytes, JpegSignature)) return DecodeJpeg(bytes, name);
+  if (StartsWith(bytes, BmpSignature)) return DecodeBmp(bytes, name);
+
+  std::string message(name);
+  if (bytes.empty()) {
+    message += ": the file is empty";
+  } else {
+    // The first bytes are what someone looking at the file needs to tell what it really is.
+    message += ": not a JPEG or BMP picture (starts with " + HexByte(bytes[0]);
+    if (bytes.size() > 1) message += " " + HexByte(bytes[1]);
+    message += ")";
+  }
+  throw PictureError(message);
+}
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+// The arrow keys on the real window, through real key events: the sprite's steps and their
+// rate, and that it stops whenever the floor loses the keyboard focus.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramFixture.h"
+#include "platform/Keys.h"
+
+namespace e2e {
+namespace {
+
+using scene::testing_support::SpriteColor;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// The sprite's top row is row 15 of its picture and covers columns 54 to 63; while that run is
+// whole on the floor it gives the sprite's position exactly.
+constexpr int32_t SpriteTopRow = 15;
+constexpr int32_t SpriteTopRunFirst = 54;
+constexpr int32_t SpriteTopRunLength = 10;
+constexpr int32_t Step = scene::StepPixels;
+constexpr double ExpectedTicksPerSecond = 100.0;
+constexpr double TickRateTolerance = 15.0;
+// Long enough for a timer that ran on after the focus left to show itself in the next shots.
+constexpr milliseconds SettleTime{400};
+constexpr milliseconds StillInterval{100};
+
+platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
+  platform::Image part(area.Width, area.Height);
+  for (int32_t y = 0; y < area.Height; ++y) {
+    for (int32_t x = 0; x < area.Width; ++x) part.Set(x, y, image.At(area.X + x, area.Y + y));
+  }
+  return part;
+}
+
+// The sprite's position read from the floor's client pixels, or nothing when its top run is
+// not wholly on the floor.
+std::optional<platform::Point> SpritePosition(const platform::Image& floor) {
+  for (int32_t y = 0; y < floor.Height(); ++y) {
+    int32_t first = 0;
+    while (first < floor.Width() && floor.At(first, y) != SpriteColor) ++first;
+    if (first == floor.Width()) continue;
+    int32_t last = first;
+    while (last + 1 < floor.Width() && floor.At(last + 1, y) == SpriteColor) ++last;
+    // A run touching an edge may be cut off, so it says nothing exact.
+    const bool whole = first > 0 && last < floor.Width() - 1;
+    if (!whole || last - first + 1 != SpriteTopRunLength) return std::nullopt;
+    return platform::Point{first - SpriteTopRunFirst, y - SpriteTopRow};
+  }
+  return std::nullopt;
+}
+
+std::string Describe(std::optional<platform::Point> p) {
+  if (!p) return "not visible";
+  return "(" + std::to_string(p->X) + ", " + std::to_string(p->Y) + ")";
+}
+
+struct Sample {
+  Clock::time_point At;
+  std::optional<platform::Point> Position;
+};
+
+class ArrowKeys : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    FocusProgram();
+    if (HasFatalFailure()) return;
+    const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+    const platform::Image got = WaitForScreen(expected);
+    ASSERT_TRUE(got == expected) << "expected the first frame before any key: "
+                                 << Mismatch(got, expected);
+  }
+
+  Sample TakeSample() {
+    // The screenshot shows the screen somewhere between request and reply.
+    const Clock::time_point before = Clock::now();
+    const platform::Image floor = Shot(FloorClient);
+    const Clock::time_point after = Clock::now();
+    return {before + (after - before) / 2, SpritePosition(floor)};
+  }
+
+  std::optional<platform::Point> SpriteNow() { return SpritePosition(Shot(FloorClient)); }
+
+  // Holds `key` until `until` says so for the sprite's position, or `timeout` passes.
+  template <typename Predicate>
+  std::optional<platform::Point> HoldUntil(const std::string& key, Predicate until,
+                                           milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    Server->Xdotool({"keydown", key});
+    std::optional<platform::Point> position = SpriteNow();
+    while (!until(position) && Clock::now() < deadline) position = SpriteNow();
+    Server->Xdotool({"keyup", key});
+    return position;
+  }
+
+  // Waits for the window to stand still; returns the still picture, or nothing when it kept
+  // changing until the timeout.
+  std::optional<platform::Image> WaitUntilStill(milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    platform::Image before = Shot();
+    do {
+      std::this_thread::sleep_for(StillInterval);
+      platform::Image after = Shot();
+      if (after == before) return after;
+      before = std::move(after);
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+
+  // Expects two screenshots `StillInterval` apart to be equal and the sprite to be on the floor,
+  // so that a sprite still running would have shown.
+  void ExpectStillWithSpriteVisible(const std::string& when) {
+    const platform::Image first = Shot();
+    std::this_thread::sleep_for(StillInterval);
+    const platform::Image second = Shot();
+    EXPECT_TRUE(first == second) << "expected the sprite to stand still " << when
+                                 << ", but the window changed in " << StillInterval.count()
+                                 << " ms: " << Mismatch(second, first);
+    EXPECT_TRUE(SpritePosition(Crop(second, FloorClient)))
+        << "expected the sprite on the floor " << when << ", where its running on would show; "
+        << "it is gone: " << Keep(second, "screenshot");
+  }
+};
+
+TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) {
+  // Off to the left first, so that the way back across the whole floor is long enough to time.
+  Server->Xdotool({"keydown", "Left"});
+  std::this_thread::sleep_for(milliseconds{600});
+  Server->Xdotool({"keyup", "Left"});
+
+  // Sample the crossing until the sprite has left the floor on the right.
+  constexpr milliseconds CrossingTimeout{3000};
+  constexpr int32_t RightmostWhole =
+      scene::testing_support::FloorWidth - 1 - SpriteTopRunFirst - SpriteTopRunLength;
+  std::vector<Sample> samples;
+  const auto deadline = Clock::now() + CrossingTimeout;
+  Server->Xdotool({"keydown", "Right"});
+  std::optional<platform::Point> lastSeen;
+  while (Clock::now() < deadline) {
+    samples.push_back(TakeSample());
+    if (samples.back().Position) lastSeen = samples.back().Position;
+    if (lastSeen && !samples.back().Position && lastSeen->X > RightmostWhole - 4 * Step) break;
+  }
+  Server->Xdotool({"keyup", "Right"});
+
+  std::vector<Sample> seen;
+  for (const Sample& s : samples) {
+    if (s.Position) seen.push_back(s);
+  }
+  ASSERT_GE(seen.size(), 20u) << "expected to see the sprite cross the floor in " << samples.size()
+                              << " screenshots; it was seen in " << seen.size() << ", last at "
+                              << Describe(lastSeen);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const platform::Point p = *seen[i].Position;
+    SCOPED_TRACE("sample " + std::to_string(i) + " at " + Describe(p));
+    EXPECT_EQ(p.Y, scene::StartY) << "expected the vertical position to stay put";
+    EXPECT_EQ((p.X - scene::StartX) % Step, 0) << "expected the start plus whole steps of " << Step;
+    if (i > 0) {
+      EXPECT_GE(p.X, seen[i - 1].Position->X) << "expected the sprite never to move back";
+    }
+  }
+
+  // Time the crossing from the first sample showing a new position to the last one; each of
+  // those shows a step within one sampling interval of when it was drawn.
+  std::vector<Sample> arrivals;
+  for (size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].Position->X != seen[i - 1].Position->X) arrivals.push_back(seen[i]);
+  }
+  ASSERT_GE(arrivals.size(), 2u) << "expected the sprite to move while Right was held";
+  const Sample& from = arrivals.front();
+  const Sample& to = arrivals.back();
+  const double seconds = std::chrono::duration<double>(to.At - from.At).count();
+  ASSERT_GT(seconds, 0.3) << "expected a crossing long enough to time; it took " << seconds
+                          << " s from " << Describe(from.Position) << " to "
+                          << Describe(to.Position);
+  const double ticks = static_cast<double>(to.Position->X - from.Position->X) / Step;
+  const double rate = ticks / seconds;
+  char text[128];
+  std::snprintf(text, sizeof text, "%.1f ticks per second (%.0f steps in %.3f s, %zu samples)",
+                rate, ticks, seconds, samples.size());
+  RecordProperty("TicksPerSecond", text);
+  std::cout << "Measured tick rate: " << text << "\n";
+  EXPECT_NEAR(rate, ExpectedTicksPerSecond, TickRateTolerance)
+      << "expected about " << ExpectedTicksPerSecond << " ticks per second";
+
+  // Released, the sprite stays where it is.
+  std::this_thread::sleep_for(milliseconds{50});
+  const platform::Image released = Shot();
+  std::this_thread::sleep_for(StillInterval);
+  const platform::Image later = Shot();
+  EXPECT_TRUE(released == later) << "expected the window to stand still after Right was released: "
+                                 << Mismatch(later, released);
+
+  // Back onto the floor for a last exact frame: nothing of the earlier frames may remain.
+  const std::optional<platform::Point> back = HoldUntil(
+      "Left", [](auto p) { return p.has_value(); }, milliseconds{3000});
+  ASSERT_TRUE(back) << "expected Left to bring the sprite back onto the floor";
+  const std::optional<platform::Image> still = WaitUntilStill(milliseconds{2000});
+  ASSERT_TRUE(still) << "expected the sprite to stop after Left was released";
+  const std::optional<platform::Point> final = SpritePosition(Crop(*still, FloorClient));
+  ASSERT_TRUE(final) << "expected the sprite wholly on the floor at the end; "
+                     << Keep(*still, "screenshot");
+  const platform::Image expected = ExpectedFrame(final->X, final->Y);
+  EXPECT_TRUE(*still == expected) << "expected exactly the frame with the sprite at "
+                                  << Describe(final) << ": " << Mismatch(*still, expected);
+}
+
+// What takes the keyboard focus off the floor, and what gives it back; each step is either a
+// key chord for xdotool or a click at a point of the window.
+struct FocusStep {
+  std::string Chord;
+  std::optional<platform::Point> Click;
+};
+
+struct FocusCase {
+  const char* Name;
+  std::vector<FocusStep> Away;
+  platform::Rect NowFocused;  // outer rectangle of the panel that gets the focus
+  std::vector<FocusStep> Back;
+  friend void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+FocusStep Key(std::string chord) {
+  return {std::move(chord), std::nullopt};
+}
+FocusStep ClickAt(int32_t x, int32_t y) {
+  return {"", platform::Point{x, y}};
+}
+
+class ArrowKeysFocus : public ArrowKeys, public ::testing::WithParamInterface<FocusCase> {
+ protected:
+  // Does the steps on the real window and on the headless one, so that the latter can say
+  // what the screen should show.
+  void Perform(const std::vector<FocusStep>& steps) {
+    const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
+    ASSERT_TRUE(window);
+    for (const FocusStep& step : steps) {
+      if (step.Click) {
+        Server->Xdotool({"mousemove", std::to_string(window->X + step.Click->X),
+                         std::to_string(window->Y + step.Click->Y), "click", "1"});
+        Backend.Post({.Kind = platform::EventKind::MouseDown, .Position = *step.Click});
+      } else {
+        Server->Xdotool({"key", step.Chord});
+        const bool shifted = step.Chord.starts_with("shift+");
+        if (shifted) Backend.PostKeyDown(platform::VkShift, platform::ShiftMask);
+        Backend.PostKeyDown(platform::VkTab, shifted ? platform::ShiftMask : 0);
+        Backend.PostKeyUp(platform::VkTab, shifted ? platform::ShiftMask : 0);
+        if (shifted) Backend.PostKeyUp(platform::VkShift);
+      }
+    }
+    Loop.RunUntil(Backend.Now());
+  }
+
+  bool ShowsFocus(const platform::Image& frame, const platform::Rect& outer) {
+    // The top-left and bottom-left corners of the ring belong to the panel even where another
+    // panel covers its right side.
+    return frame.At(outer.X, outer.Y) == FocusColor &&
+           frame.At(outer.X, outer.Bottom() - 1) == FocusColor;
+  }
+};
+
+TEST_P(ArrowKeysFocus, ArrowsMoveTheSpriteOnlyWhileTheFloorHasTheFocus) {
+  Perform(GetParam().Away);
+  ASSERT_FALSE(HasFatalFailure());
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image away = WaitForScreen(expected);
+  ASSERT_TRUE(away == expected) << "expected the focus moved off the floor: "
+                                << Mismatch(away, expected);
+  EXPECT_FALSE(ShowsFocus(away, FloorOuter)) << "expected the floor's border without the focus";
+  EXPECT_TRUE(ShowsFocus(away, GetParam().NowFocused))
+      << "expected the focus colour on the border of the panel that got the focus";
+
+  Server->Xdotool({"keydown", "Right"});
+  std::this_thread::sleep_for(milliseconds{200});
+  const platform::Image held = Shot();
+  Server->Xdotool({"keyup", "Right"});
+  EXPECT_TRUE(held == away) << "expected Right to do nothing while the floor lacks the focus: "
+                            << Mismatch(held, away);
+
+  Perform(GetParam().Back);
+  ASSERT_FALSE(HasFatalFailure());
+  const platform::Image home = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image back = WaitForScreen(home);
+  ASSERT_TRUE(back == home) << "expected the focus back on the floor: " << Mismatch(back, home);
+  EXPECT_TRUE(ShowsFocus(back, FloorOuter)) << "expected the floor's border in the focus colour";
+
+  const std::optional<platform::Point> moved = HoldUntil(
+      "Right", [](auto p) { return p && p->X > scene::StartX; }, milliseconds{2000});
+  EXPECT_TRUE(moved && moved->X > scene::StartX)
+      << "expected Right to move the sprite again once the floor has the focus; it is at "
+      << Describe(moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, ArrowKeysFocus,
+    ::testing::Values(
+        FocusCase{"TabThenShiftTab", {Key("Tab")}, SpritePanelOuter, {Key("shift+Tab")}},
+        FocusCase{"TabTwiceThenTabWraps", {Key("Tab"), Key("Tab")}, MaskPanelOuter, {Key("Tab")}},
+        FocusCase{
+            "ClickSpritePanelThenFloor", {ClickAt(60, 450)}, SpritePanelOuter, {ClickAt(300, 300)}},
+        // Where the two small panels overlap the mask panel is in front and takes the click.
+        FocusCase{
+            "ClickOverlapThenFloor", {ClickAt(128, 450)}, MaskPanelOuter, {ClickAt(300, 300)}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The focus leaving the floor while Right is still held stops the sprite: the key's release
+// will never reach the floor.
+enum class Thief { TabKey, ClickOnMaskPanel, OtherWindow };
+
+struct LeaveCase {
+  const char* Name;
+  Thief By;
+  friend void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class ArrowKeysLeave : public ArrowKeys, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ArrowKeysLeave, FocusLeavingTheFloorWhileRightIsHeldStopsTheSprite) {
+  // A window of the test's own, away from the program's, to take the focus.
+  const WindowId other = Server->CreateWindow({0, 0, 100, 50});
+  const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
+  ASSERT_TRUE(window);
+
+  Server->Xdotool({"keydown", "Right"});
+  std::this_thread::sleep_for(milliseconds{50});
+  switch (GetParam().By) {
+    case Thief::TabKey:
+      Server->Xdotool({"key", "Tab"});
+      break;
+    case Thief::ClickOnMaskPanel:
+      Server->Xdotool({"mousemove", std::to_string(window->X + 200),
+                       std::to_string(window->Y + 450), "click", "1"});
+      break;
+    case Thief::OtherWindow:
+      ASSERT_TRUE(Server->FocusWindow(other)) << "expected the test's window to take the focus";
+      break;
+  }
+  std::this_thread::sleep_for(SettleTime);
+  ExpectStillWithSpriteVisible("after the focus left the floor with Right held");
+  const std::optional<platform::Point> at = SpriteNow();
+  EXPECT_TRUE(at && at->X > scene::StartX)
+      << "expected Right to have moved the sprite before the focus left; it is at " << Describe(at);
+  Server->Xdotool({"keyup", "Right"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, ArrowKeysLeave,
+                         ::testing::Values(LeaveCase{"TabKey", Thief::TabKey},
+                                           LeaveCase{"ClickOnMaskPanel", Thief::ClickOnMaskPanel},
+                                           LeaveCase{"OtherWindow", Thief::OtherWindow}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace e2e

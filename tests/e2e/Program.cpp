@@ -1,0 +1,22 @@
+// The real program under test, started as a child process on a display of the test's choosing.
+#include "e2e/Program.h"
+
+namespace e2e {
+
+namespace {
+
+std::vector<std::string> ProgramEnvironment(const std::optional<std::string>& display,
+                                            std::vector<std::string> extra) {
+  if (display) extra.push_back("DISPLAY=" + *display);
+  return CleanEnvironment(extra);
+}
+
+}  // namespace
+
+Program::Program(const std::optional<std::string>& display,
+                 const std::vector<std::string>& extraEnvironment)
+    : Process_({.Argv = {MASKED_SPRITE_PROGRAM},
+                .Environment = ProgramEnvironment(display, extraEnvironment),
+                .StderrFd = Stderr_.Descriptor()}) {}
+
+}  // namespace e2e

@@ -1,0 +1,35 @@
+// The real program under test, started as a child process on a display of the test's choosing.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/Process.h"
+
+namespace e2e {
+
+class Program {
+ public:
+  // Starts the program with DISPLAY set to `display`, or with no display at all when there is
+  // none, and with `extraEnvironment` ("NAME=value" each); the rest of the environment is
+  // inherited, less what CleanEnvironment drops.
+  explicit Program(const std::optional<std::string>& display,
+                   const std::vector<std::string>& extraEnvironment = {});
+
+  // The exit status, once the program has ended; nothing while it runs on past `timeout`.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
+    return Process_.WaitFor(timeout);
+  }
+  bool Running() { return Process_.Running(); }
+  // Everything the program has written to stderr so far.
+  std::string Stderr() const { return Stderr_.Contents(); }
+
+ private:
+  // Declared first so that it outlives the process that writes to it.
+  CaptureFile Stderr_;
+  ChildProcess Process_;
+};
+
+}  // namespace e2e

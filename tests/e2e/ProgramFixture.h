@@ -1,0 +1,56 @@
+// A fixture for tests of the real window: a private X server, the program on it, and the
+// headless run of the same window that says what the screen should show.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "e2e/Program.h"
+#include "e2e/XServer.h"
+#include "support/SceneFixture.h"
+
+namespace e2e {
+
+constexpr char FormTitle[] = "Form1";
+constexpr platform::Color FocusColor = platform::Rgb(0, 120, 215);
+constexpr platform::Rect FloorOuter{8, 8, 513, 377};
+constexpr platform::Rect SpritePanelOuter{8, 392, 129, 117};
+constexpr platform::Rect MaskPanelOuter{120, 392, 129, 117};
+// The floor's client area in window coordinates: the outer rectangle less its 2-pixel border.
+constexpr platform::Rect FloorClient{10, 10, 509, 373};
+
+class ProgramFixture : public scene::testing_support::SceneFixture {
+ protected:
+  static constexpr std::chrono::milliseconds WindowTimeout{10000};
+  static constexpr std::chrono::milliseconds ScreenTimeout{5000};
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The client area as the window should show it with the sprite at (x, y) and the focus
+  // where the headless window has it.
+  platform::Image ExpectedFrame(int32_t x, int32_t y);
+  // What the program's window shows now, whole or in `area`; throws when it cannot be read.
+  platform::Image Shot();
+  platform::Image Shot(const platform::Rect& area);
+  // Takes screenshots until one equals `expected` or `timeout` passes; returns the last.
+  platform::Image WaitForScreen(const platform::Image& expected,
+                                std::chrono::milliseconds timeout = ScreenTimeout);
+  // Where two pictures first differ, and where both were saved for a human to compare.
+  std::string Mismatch(const platform::Image& got, const platform::Image& expected);
+  // Saves a picture under the test's name; returns its path for a failure message.
+  std::string Keep(const platform::Image& image, std::string_view what);
+  // Gives the program's window the keyboard focus, as a window manager would, so that the
+  // keys xdotool sends reach it.
+  void FocusProgram();
+
+  std::unique_ptr<XServer> Server;
+  std::unique_ptr<Program> App;
+  WindowId FormWindow = 0;
+  // Tests that end the program themselves clear this; otherwise its ending is a fault.
+  bool ExpectProgramRunning = true;
+};
+
+}  // namespace e2e

@@ -1,0 +1,201 @@
+// The real window on a real X server: its place, its first frame, closing, resizing, and what
+// the program does without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramFixture.h"
+
+namespace e2e {
+namespace {
+
+using scene::testing_support::PanelBackColor;
+using scene::testing_support::SpriteColor;
+using std::chrono::milliseconds;
+
+constexpr platform::Size ClientSize{532, 511};
+constexpr platform::Color White = platform::Rgb(255, 255, 255);
+constexpr milliseconds ExitTimeout{5000};
+
+std::string Describe(const platform::Rect& r) {
+  return std::to_string(r.Width) + " x " + std::to_string(r.Height) + " at (" +
+         std::to_string(r.X) + ", " + std::to_string(r.Y) + ")";
+}
+
+std::string Hex(platform::Color c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", c);
+  return text;
+}
+
+class RealWindow : public ProgramFixture {};
+
+TEST_F(RealWindow, IsTitledForm1WithItsClientSizeCentredOnTheScreen) {
+  // The fixture found the window by its title already; what is left is its place.
+  const std::optional<platform::Rect> geometry = Server->ClientGeometry(FormWindow);
+  ASSERT_TRUE(geometry) << "expected to read the window's geometry";
+  EXPECT_EQ(geometry->Width, ClientSize.Width) << "client area " << Describe(*geometry);
+  EXPECT_EQ(geometry->Height, ClientSize.Height) << "client area " << Describe(*geometry);
+  // 1024 - 532 splits evenly; 768 - 511 does not, so either neighbour of the half is centred.
+  constexpr int CentredX = (XServer::ScreenWidth - ClientSize.Width) / 2;
+  constexpr int CentredY = (XServer::ScreenHeight - ClientSize.Height) / 2;
+  EXPECT_EQ(geometry->X, CentredX) << "client area " << Describe(*geometry);
+  EXPECT_TRUE(geometry->Y == CentredY || geometry->Y == CentredY + 1)
+      << "expected the client area's top at y " << CentredY << " or " << CentredY + 1 << "; it is "
+      << Describe(*geometry);
+}
+
+TEST_F(RealWindow, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image got = WaitForScreen(expected);
+  ASSERT_TRUE(got == expected) << "expected the first frame on screen within "
+                               << ScreenTimeout.count() << " ms: " << Mismatch(got, expected);
+
+  // The same frame could be wrong in both runs; these facts stand on their own.
+  struct Fact {
+    const char* What;
+    platform::Point At;
+    platform::Color Color;
+  };
+  std::vector<Fact> facts{
+      {"the sprite at floor pixel (150, 150)", {160, 160}, SpriteColor},
+      {"the floor's border in the focus colour", {FloorOuter.X, FloorOuter.Y}, FocusColor},
+  };
+  // The mask panel is in front where the two small panels overlap: its white picture, not the
+  // sprite panel's black one, shows in the strip.
+  for (int32_t x = 122; x <= 136; ++x) facts.push_back({"the mask panel's white", {x, 399}, White});
+  for (const Fact& fact : facts) {
+    const platform::Color pixel = got.At(fact.At.X, fact.At.Y);
+    EXPECT_EQ(pixel, fact.Color) << "expected " << fact.What << " at window pixel (" << fact.At.X
+                                 << ", " << fact.At.Y << "): " << Hex(fact.Color) << ", got "
+                                 << Hex(pixel);
+  }
+}
+
+// Closing is what a window manager asks for with WM_DELETE_WINDOW; it must end the program
+// cleanly even while a timer is running.
+struct CloseCase {
+  const char* Name;
+  std::vector<std::string> HeldKeys;
+  friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class RealWindowClose : public ProgramFixture, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(RealWindowClose, EndsTheProgramWithStatusZero) {
+  FocusProgram();
+  for (const std::string& key : GetParam().HeldKeys) Server->Xdotool({"keydown", key});
+  if (!GetParam().HeldKeys.empty()) std::this_thread::sleep_for(milliseconds{100});
+  ExpectProgramRunning = false;
+  Server->RequestClose(FormWindow);
+  const std::optional<int> status = App->WaitForExit(ExitTimeout);
+  EXPECT_EQ(status, 0) << "expected the program to end with status 0 within " << ExitTimeout.count()
+                       << " ms of the close request; it is " << DescribeStatus(status)
+                       << ", stderr:\n"
+                       << App->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, RealWindowClose,
+    ::testing::Values(CloseCase{"Idle", {}}, CloseCase{"WhileRightIsHeld", {"Right"}},
+                      CloseCase{"WhileRightAndDownAreHeld", {"Right", "Down"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Nothing in the window follows its size: after each resize the panels are where they were,
+// cut off by a smaller window, and a larger one shows the window's background around them.
+struct ResizeCase {
+  const char* Name;
+  std::vector<platform::Size> Sizes;
+  friend void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class RealWindowResize : public ProgramFixture, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(RealWindowResize, KeepsEveryPanelInPlace) {
+  const platform::Image frame = ExpectedFrame(scene::StartX, scene::StartY);
+  for (const platform::Size size : GetParam().Sizes) {
+    SCOPED_TRACE("resized to " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    Server->ResizeWindow(FormWindow, size.Width, size.Height);
+    platform::Image expected(size.Width, size.Height, PanelBackColor);
+    expected.Draw(frame, {0, 0});
+    const platform::Image got = WaitForScreen(expected);
+    EXPECT_TRUE(got == expected) << "expected the first frame unmoved on the window's background: "
+                                 << Mismatch(got, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resize, RealWindowResize,
+                         ::testing::Values(ResizeCase{"Larger", {{700, 600}}},
+                                           ResizeCase{"SmallerThenLarger",
+                                                      {{300, 200}, {700, 600}}},
+                                           ResizeCase{"LargerThenBack", {{700, 600}, ClientSize}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Without any display the program must say so in one line and fail, whether or not the
+// session has a runtime directory where a Wayland compositor could have been.
+struct NoDisplayCase {
+  const char* Name;
+  std::optional<std::string> Display;
+  bool WithRuntimeDirectory;
+  friend void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+// An empty private directory for XDG_RUNTIME_DIR, removed again at the end.
+class RuntimeDirectory {
+ public:
+  RuntimeDirectory() {
+    std::string path =
+        (std::filesystem::temp_directory_path() / "masked-sprite-e2e-run-XXXXXX").string();
+    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot make " + path);
+    Path_ = path;
+  }
+  ~RuntimeDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+  }
+  RuntimeDirectory(const RuntimeDirectory&) = delete;
+  RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
+  std::string Variable() const { return "XDG_RUNTIME_DIR=" + Path_.string(); }
+
+ private:
+  std::filesystem::path Path_;
+};
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WithoutDisplay, ProgramPrintsOneLineAndExitsWithStatusOne) {
+  std::optional<RuntimeDirectory> runtime;
+  std::vector<std::string> environment;
+  if (GetParam().WithRuntimeDirectory) environment.push_back(runtime.emplace().Variable());
+  Program app(GetParam().Display, environment);
+  const std::optional<int> status = app.WaitForExit(ExitTimeout);
+  const std::string errors = app.Stderr();
+  EXPECT_EQ(status, 1) << "expected exit status 1 within " << ExitTimeout.count()
+                       << " ms; the program is " << DescribeStatus(status) << ", stderr:\n"
+                       << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1)
+      << "expected exactly one line on stderr, got:\n"
+      << errors;
+  EXPECT_TRUE(errors.ends_with('\n')) << "expected the line to be ended, got:\n" << errors;
+  EXPECT_NE(errors.find("cannot open the window: "), std::string::npos)
+      << "expected \"cannot open the window: \" on stderr, got:\n"
+      << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(NoDisplay, WithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"DisplayUnset", std::nullopt, false},
+                                           NoDisplayCase{"DisplayEmpty", "", false},
+                                           NoDisplayCase{"DisplayUnsetWithRuntimeDirectory",
+                                                         std::nullopt, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace e2e

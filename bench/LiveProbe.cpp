@@ -546,17 +546,23 @@ class Probe {
   void MeasureFirstFrame() {
     const Clock::time_point spawned = Clock::now();
     const Clock::time_point deadline = spawned + FirstFrameDeadline;
+    // When the window was first seen mapped: a window shown before its first frame is drawn
+    // shows the user an empty picture for that long.
+    std::optional<Clock::time_point> mapped;
     for (;;) {
       CheckAlive();
       if (Clock::now() > deadline) throw ProbeFailure("no first frame within the deadline");
       if (!Window_) {
         if (auto window = X_.FindTopLevel(WindowTitle)) Window_ = *window;
       }
-      if (Window_ && FirstFrameShown()) break;
+      if (Window_ && FirstFrameShown(mapped)) break;
       std::this_thread::sleep_for(FramePollInterval);
     }
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
+    const Clock::time_point shown = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(shown - spawned).count();
     Add("first_frame", Fixed(ms, 1), "ms", "-", "info");
+    const double blank = std::chrono::duration<double, std::milli>(shown - *mapped).count();
+    Add("mapped_to_frame", Fixed(blank, 1), "ms", "-", "info");
     if (auto attributes = X_.Attributes(Window_)) {
       const std::string size =
           std::to_string(attributes->width) + "x" + std::to_string(attributes->height);
@@ -575,9 +581,10 @@ class Probe {
     Row_ = std::make_unique<StripReader>(X_, Window_, FloorLeft, SpriteRunWindowRow, FloorWidth, 1);
   }
 
-  bool FirstFrameShown() {
+  bool FirstFrameShown(std::optional<Clock::time_point>& mapped) {
     const auto attributes = X_.Attributes(Window_);
     if (!attributes || attributes->map_state != IsViewable) return false;
+    if (!mapped) mapped = Clock::now();
     StripReader pixel(X_, Window_, FirstFramePixelX, SpriteRunWindowRow, 1, 1);
     return pixel.Read() && pixel.At(0, 0) == SpriteColor;
   }

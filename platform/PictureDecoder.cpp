@@ -33,9 +33,13 @@ Image DecodePicture(std::span<const uint8_t> bytes, std::string_view name) {
     message += ": the file is empty";
   } else {
     // The first bytes are what someone looking at the file needs to tell what it really is.
-    message += ": not a JPEG or BMP picture (starts with " + HexByte(bytes[0]);
-    if (bytes.size() > 1) message += " " + HexByte(bytes[1]);
-    message += ")";
+    message += ": not a JPEG or BMP picture (starts with ";
+    message += HexByte(bytes[0]);
+    if (bytes.size() > 1) {
+      message += ' ';
+      message += HexByte(bytes[1]);
+    }
+    message += ')';
   }
   throw PictureError(message);
 }

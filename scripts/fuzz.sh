@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the picture fuzzer for a fixed time, seeded with the program's own pictures and every
+# kept regression input. Usage: scripts/fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-fuzz}
+seconds=${2:-60}
+fuzzer=$build/tests/fuzz/picture-fuzzer
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$work/seeds"
+cp assets/floor.jpg assets/sprite.bmp assets/mask.bmp "$work/seeds/"
+if [ -d tests/fuzz/regressions ]; then cp tests/fuzz/regressions/* "$work/seeds/" 2>/dev/null || true; fi
+echo "Fuzzing the picture decoders for $seconds s"
+# Any crash, leak or sanitizer report ends the run with a non-zero status and leaves the input
+# in the artifact prefix; keep such an input in tests/fuzz/regressions once it is fixed.
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="${FUZZ_ARTIFACTS:-$PWD/}" "$work/corpus" "$work/seeds"

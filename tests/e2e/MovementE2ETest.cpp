@@ -32,6 +32,11 @@ constexpr double TickRateTolerance = 15.0;
 // Long enough for a timer that ran on after the focus left to show itself in the next shots.
 constexpr milliseconds SettleTime{400};
 constexpr milliseconds StillInterval{100};
+// Time for a key release to reach the program and for a tick already under way to show.
+constexpr milliseconds ReleaseTime{50};
+// SDL drops a click that comes within 10 ms of its window getting the keyboard focus, taking it
+// for the click that activated the window; the tests' clicks come well after that.
+constexpr milliseconds FocusSettleTime{50};
 
 platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
   platform::Image part(area.Width, area.Height);
@@ -58,6 +63,16 @@ std::optional<platform::Point> SpritePosition(const platform::Image& floor) {
   return std::nullopt;
 }
 
+// Whether any of the sprite shows on the floor, cut off or not.
+bool SpriteOnFloor(const platform::Image& floor) {
+  for (int32_t y = 0; y < floor.Height(); ++y) {
+    for (int32_t x = 0; x < floor.Width(); ++x) {
+      if (floor.At(x, y) == SpriteColor) return true;
+    }
+  }
+  return false;
+}
+
 std::string Describe(std::optional<platform::Point> p) {
   if (!p) return "not visible";
   return "(" + std::to_string(p->X) + ", " + std::to_string(p->Y) + ")";
@@ -79,6 +94,7 @@ class ArrowKeys : public ProgramFixture {
     const platform::Image got = WaitForScreen(expected);
     ASSERT_TRUE(got == expected) << "expected the first frame before any key: "
                                  << Mismatch(got, expected);
+    std::this_thread::sleep_for(FocusSettleTime);
   }
 
   Sample TakeSample() {
@@ -103,20 +119,6 @@ class ArrowKeys : public ProgramFixture {
     return position;
   }
 
-  // Waits for the window to stand still; returns the still picture, or nothing when it kept
-  // changing until the timeout.
-  std::optional<platform::Image> WaitUntilStill(milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    platform::Image before = Shot();
-    do {
-      std::this_thread::sleep_for(StillInterval);
-      platform::Image after = Shot();
-      if (after == before) return after;
-      before = std::move(after);
-    } while (Clock::now() < deadline);
-    return std::nullopt;
-  }
-
   // Expects two screenshots `StillInterval` apart to be equal and the sprite to be on the floor,
   // so that a sprite still running would have shown.
   void ExpectStillWithSpriteVisible(const std::string& when) {
@@ -126,7 +128,7 @@ class ArrowKeys : public ProgramFixture {
     EXPECT_TRUE(first == second) << "expected the sprite to stand still " << when
                                  << ", but the window changed in " << StillInterval.count()
                                  << " ms: " << Mismatch(second, first);
-    EXPECT_TRUE(SpritePosition(Crop(second, FloorClient)))
+    EXPECT_TRUE(SpriteOnFloor(Crop(second, FloorClient)))
         << "expected the sprite on the floor " << when << ", where its running on would show; "
         << "it is gone: " << Keep(second, "screenshot");
   }
@@ -138,18 +140,19 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
   std::this_thread::sleep_for(milliseconds{600});
   Server->Xdotool({"keyup", "Left"});
 
-  // Sample the crossing until the sprite has left the floor on the right.
+  // Sample the crossing until the sprite nears the right edge, and release it while it is
+  // still whole on the floor, with a margin for the release to arrive.
   constexpr milliseconds CrossingTimeout{3000};
+  // The top run must end short of the floor's last column to count as whole.
   constexpr int32_t RightmostWhole =
-      scene::testing_support::FloorWidth - 1 - SpriteTopRunFirst - SpriteTopRunLength;
+      scene::testing_support::FloorWidth - 2 - SpriteTopRunFirst - (SpriteTopRunLength - 1);
+  constexpr int32_t ReleaseFrom = RightmostWhole - 6 * Step;
   std::vector<Sample> samples;
   const auto deadline = Clock::now() + CrossingTimeout;
   Server->Xdotool({"keydown", "Right"});
-  std::optional<platform::Point> lastSeen;
   while (Clock::now() < deadline) {
     samples.push_back(TakeSample());
-    if (samples.back().Position) lastSeen = samples.back().Position;
-    if (lastSeen && !samples.back().Position && lastSeen->X > RightmostWhole - 4 * Step) break;
+    if (samples.back().Position && samples.back().Position->X >= ReleaseFrom) break;
   }
   Server->Xdotool({"keyup", "Right"});
 
@@ -159,7 +162,7 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
   }
   ASSERT_GE(seen.size(), 20u) << "expected to see the sprite cross the floor in " << samples.size()
                               << " screenshots; it was seen in " << seen.size() << ", last at "
-                              << Describe(lastSeen);
+                              << Describe(seen.empty() ? std::nullopt : seen.back().Position);
   for (size_t i = 0; i < seen.size(); ++i) {
     const platform::Point p = *seen[i].Position;
     SCOPED_TRACE("sample " + std::to_string(i) + " at " + Describe(p));
@@ -193,26 +196,17 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
   EXPECT_NEAR(rate, ExpectedTicksPerSecond, TickRateTolerance)
       << "expected about " << ExpectedTicksPerSecond << " ticks per second";
 
-  // Released, the sprite stays where it is.
-  std::this_thread::sleep_for(milliseconds{50});
-  const platform::Image released = Shot();
-  std::this_thread::sleep_for(StillInterval);
-  const platform::Image later = Shot();
-  EXPECT_TRUE(released == later) << "expected the window to stand still after Right was released: "
-                                 << Mismatch(later, released);
-
-  // Back onto the floor for a last exact frame: nothing of the earlier frames may remain.
-  const std::optional<platform::Point> back = HoldUntil(
-      "Left", [](auto p) { return p.has_value(); }, milliseconds{3000});
-  ASSERT_TRUE(back) << "expected Left to bring the sprite back onto the floor";
-  const std::optional<platform::Image> still = WaitUntilStill(milliseconds{2000});
-  ASSERT_TRUE(still) << "expected the sprite to stop after Left was released";
-  const std::optional<platform::Point> final = SpritePosition(Crop(*still, FloorClient));
-  ASSERT_TRUE(final) << "expected the sprite wholly on the floor at the end; "
-                     << Keep(*still, "screenshot");
+  // Released, the sprite stays where it is, and that place shows exactly one frame: nothing
+  // of the frames it passed through remains.
+  std::this_thread::sleep_for(ReleaseTime);
+  ExpectStillWithSpriteVisible("after Right was released");
+  const platform::Image still = Shot();
+  const std::optional<platform::Point> final = SpritePosition(Crop(still, FloorClient));
+  ASSERT_TRUE(final) << "expected the sprite wholly on the floor after the release; "
+                     << Keep(still, "screenshot");
   const platform::Image expected = ExpectedFrame(final->X, final->Y);
-  EXPECT_TRUE(*still == expected) << "expected exactly the frame with the sprite at "
-                                  << Describe(final) << ": " << Mismatch(*still, expected);
+  EXPECT_TRUE(still == expected) << "expected exactly the frame with the sprite at "
+                                 << Describe(final) << ": " << Mismatch(still, expected);
 }
 
 // What takes the keyboard focus off the floor, and what gives it back; each step is either a

@@ -80,6 +80,19 @@ TEST_F(RealWindow, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
   }
 }
 
+TEST_F(RealWindow, ShowsItsFrameAgainWhereAnotherWindowUncoversIt) {
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_TRUE(WaitForScreen(expected) == expected) << "expected the first frame to begin with";
+  const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
+  ASSERT_TRUE(window);
+  // Across the sprite, the floor's border and both small panels.
+  const WindowId cover = Server->CreateWindow({window->X + 50, window->Y + 100, 400, 400});
+  Server->DestroyWindow(cover);
+  const platform::Image got = WaitForScreen(expected);
+  EXPECT_TRUE(got == expected) << "expected the uncovered part repainted: "
+                               << Mismatch(got, expected);
+}
+
 // Closing is what a window manager asks for with WM_DELETE_WINDOW; it must end the program
 // cleanly even while a timer is running.
 struct CloseCase {

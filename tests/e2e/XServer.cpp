@@ -299,6 +299,11 @@ WindowId XServer::CreateWindow(const platform::Rect& area) {
   return window;
 }
 
+void XServer::DestroyWindow(WindowId window) {
+  XDestroyWindow(Connection_, window);
+  XSync(Connection_, False);
+}
+
 void XServer::Xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -53,8 +53,10 @@ class XServer {
   // Gives the keyboard focus to the window and waits until the server has done so.
   bool FocusWindow(WindowId window);
   WindowId FocusedWindow();
-  // A plain window of the test's own, mapped at `area`, to take the focus away from the program.
+  // A plain white window of the test's own, mapped at `area` (screen coordinates), to take the
+  // focus away from the program or to cover it.
   WindowId CreateWindow(const platform::Rect& area);
+  void DestroyWindow(WindowId window);
 
   // Runs xdotool on this display; throws std::runtime_error when it fails or hangs.
   void Xdotool(const std::vector<std::string>& args);

@@ -30,7 +30,7 @@ constexpr milliseconds StopTimeout{5000};
 constexpr milliseconds ToolTimeout{10000};
 constexpr milliseconds MapTimeout{5000};
 constexpr milliseconds RetryInterval{5};
-constexpr const char* ScreenSpec = "1024x768x24";
+constexpr const char* ScreenLayout = "1024x768x24";
 
 // Requests on a window that has just gone or is not mapped yet fail with BadWindow or
 // BadMatch; every call site looks at its own result, so Xlib's default of ending the whole
@@ -152,7 +152,7 @@ XServer::XServer() {
   try {
     Process_ = std::make_unique<ChildProcess>(
         SpawnOptions{.Argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                              ScreenSpec, "-nolisten", "tcp"},
+                              ScreenLayout, "-nolisten", "tcp"},
                      .Environment = CleanEnvironment(),
                      .StdoutFd = Log_.Descriptor(),
                      .StderrFd = Log_.Descriptor(),

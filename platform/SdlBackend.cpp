@@ -120,6 +120,11 @@ std::optional<Event> Translate(const SDL_Event& e) {
   }
 }
 
+bool Announced(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 std::runtime_error CannotOpen(const std::string& reason) {
   return std::runtime_error("cannot open the window: " + reason);
 }
@@ -134,20 +139,33 @@ class SdlBackend final : public Backend {
   void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override {
     // A plain software surface, so that what reaches the screen is exactly our pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The activating click on a panel should move the focus to it, as on any desktop.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool driverAsked = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw CannotOpen(SDL_GetError());
+    if (!driverAsked) {
+      // Only the window systems that announce themselves are tried: SDL would otherwise try
+      // each in turn, let their libraries print to stderr, and fall back to drivers that show
+      // nothing at all.
+      std::string drivers;
+      if (Announced("DISPLAY")) drivers = "x11";
+      if (Announced("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) throw CannotOpen("no display found (DISPLAY is not set)");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      if (driverAsked) throw CannotOpen(SDL_GetError());
+      const char* variable = Announced("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+      throw CannotOpen(std::string("no display found at ") + variable + "=" + SDL_getenv(variable));
+    }
     VideoReady_ = true;
-    // SDL falls back to drivers that show nothing when it finds no display; unless such a
-    // driver was asked for, that is no display at all, not a window nobody can see.
+    // Should SDL still end up on a driver that shows nothing, that is no display either,
+    // unless such a driver was asked for.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverAsked && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
       SDL_Quit();
       VideoReady_ = false;
-      const char* display = SDL_getenv("DISPLAY");
-      throw CannotOpen(display == nullptr || *display == '\0'
-                           ? "no display found (DISPLAY is not set)"
-                           : std::string("no display found at DISPLAY=") + display);
+      throw CannotOpen("no display found");
     }
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);

@@ -98,11 +98,17 @@ class ArrowKeys : public ProgramFixture {
   }
 
   Sample TakeSample() {
+    // Only a band of the floor around the sprite's top row is read, so that samples come fast
+    // even in slow (sanitizer) builds; a sprite off its row shows no whole top run there.
+    constexpr int32_t BandTop = 100;
+    constexpr platform::Rect Band{FloorClient.X, FloorClient.Y + BandTop, FloorClient.Width, 40};
     // The screenshot shows the screen somewhere between request and reply.
     const Clock::time_point before = Clock::now();
-    const platform::Image floor = Shot(FloorClient);
+    const platform::Image band = Shot(Band);
     const Clock::time_point after = Clock::now();
-    return {before + (after - before) / 2, SpritePosition(floor)};
+    std::optional<platform::Point> position = SpritePosition(band);
+    if (position) position->Y += BandTop;
+    return {before + (after - before) / 2, position};
   }
 
   std::optional<platform::Point> SpriteNow() { return SpritePosition(Shot(FloorClient)); }

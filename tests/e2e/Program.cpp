@@ -11,11 +11,17 @@ std::vector<std::string> ProgramEnvironment(const std::optional<std::string>& di
   return CleanEnvironment(extra);
 }
 
+std::vector<std::string> Command(std::vector<std::string> wrapper) {
+  wrapper.push_back(MASKED_SPRITE_PROGRAM);
+  return wrapper;
+}
+
 }  // namespace
 
 Program::Program(const std::optional<std::string>& display,
-                 const std::vector<std::string>& extraEnvironment)
-    : Process_({.Argv = {MASKED_SPRITE_PROGRAM},
+                 const std::vector<std::string>& extraEnvironment,
+                 const std::vector<std::string>& wrapper)
+    : Process_({.Argv = Command(wrapper),
                 .Environment = ProgramEnvironment(display, extraEnvironment),
                 .StderrFd = Stderr_.Descriptor()}) {}
 

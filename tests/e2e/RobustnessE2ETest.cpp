@@ -1,0 +1,102 @@
+// The real program under memcheck, when its display goes away, and when it is hidden and shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "e2e/ProgramFixture.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+bool ValgrindAvailable() {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+    if (std::filesystem::exists(std::filesystem::path(dir) / "valgrind")) return true;
+  }
+  return false;
+}
+
+// A start, keys held in both directions, and a close, all under memcheck: no memory errors
+// and no definite leaks beyond the suppressed ones that SDL's libraries leave.
+TEST(Memcheck, StartHoldKeysAndCloseRunClean) {
+#ifdef MASKED_SPRITE_SANITIZED
+  GTEST_SKIP() << "memcheck does not run programs built with AddressSanitizer";
+#endif
+  if (!ValgrindAvailable()) GTEST_SKIP() << "valgrind is not installed";
+  const std::filesystem::path log =
+      std::filesystem::temp_directory_path() /
+      ("masked-sprite-memcheck-" + std::to_string(::getpid()) + ".log");
+  XServer server;
+  Program app(
+      server.DisplayName(), {},
+      {"valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite", "--error-exitcode=99",
+       "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + log.string()});
+  const auto window = server.FindWindow(FormTitle, milliseconds{60000});
+  ASSERT_TRUE(window) << "no window under memcheck; stderr:\n" << app.Stderr();
+  ASSERT_TRUE(server.FocusWindow(*window));
+  server.Xdotool({"keydown", "Right", "sleep", "0.5", "keydown", "Down", "sleep", "0.5", "keyup",
+                  "Right", "keyup", "Down", "keydown", "Left", "sleep", "0.3"});
+  // Closed while Left is still held and its timer runs.
+  server.RequestClose(*window);
+  const std::optional<int> status = app.WaitForExit(milliseconds{60000});
+  server.Xdotool({"keyup", "Left"});
+
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string report = text.str();
+  std::filesystem::remove(log);
+  ASSERT_TRUE(status) << "the program did not end within a minute of the close";
+  EXPECT_EQ(*status, 0) << DescribeStatus(status) << " (99 is memcheck's own error status)\n"
+                        << report;
+  // The report of the program's own process, not of any helper it forked.
+  const std::regex summary(R"(ERROR SUMMARY: (\d+) errors)");
+  const std::regex lost(R"(definitely lost: ([\d,]+) bytes)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(report, match, summary)) << report;
+  std::cout << "memcheck: " << match[0] << "; ";
+  EXPECT_EQ(match[1], "0") << report;
+  if (std::regex_search(report, match, lost)) {
+    std::cout << match[0];
+    EXPECT_EQ(match[1], "0") << report;
+  }
+  std::cout << "\n";
+}
+
+class Robustness : public ProgramFixture {};
+
+TEST_F(Robustness, LossOfTheDisplayEndsTheProgramWithoutACrash) {
+  FocusProgram();
+  Server->Xdotool({"keydown", "Right"});
+  std::this_thread::sleep_for(milliseconds{50});
+  Server.reset();  // the X server goes away under the running program
+  const std::optional<int> status = App->WaitForExit(milliseconds{5000});
+  ASSERT_TRUE(status) << "the program ran on without its display";
+  EXPECT_GE(*status, 0) << "expected an exit, got " << DescribeStatus(status) << "; stderr:\n"
+                        << App->Stderr();
+  EXPECT_NE(App->Stderr().find("X connection"), std::string::npos)
+      << "expected a word on the lost connection, stderr:\n"
+      << App->Stderr();
+  ExpectProgramRunning = false;
+}
+
+TEST_F(Robustness, HiddenAndShownAgainTheWindowShowsTheSameFrame) {
+  const platform::Image expected = ExpectedFrame(100, 100);
+  ASSERT_TRUE(WaitForScreen(expected) == expected);
+  // Without a window manager, unmapping and mapping again is what minimizing and restoring do.
+  Server->Xdotool({"windowunmap", "--sync", std::to_string(FormWindow)});
+  Server->Xdotool({"windowmap", "--sync", std::to_string(FormWindow)});
+  // Unmapping took the keyboard focus away, as minimizing does; restoring gives it back.
+  FocusProgram();
+  const platform::Image got = WaitForScreen(expected);
+  EXPECT_TRUE(got == expected) << Mismatch(got, expected);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -6,7 +6,7 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev)
 tests=(libgtest-dev xvfb xdotool x11-utils libx11-dev)
 bench=(libbenchmark-dev xvfb xdotool x11-utils libx11-dev libxtst-dev procps)
-fuzz=(clang libclang-rt-14-dev)
+fuzz=(clang libclang-rt-14-dev llvm-14)
 
 case "${1:-}" in
   run) wanted=("${build[@]}") ;;

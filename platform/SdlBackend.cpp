@@ -9,84 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/Keys.h"
+#include "platform/SdlKeyMap.h"
 
 namespace platform {
 
 namespace {
-
-// The one place where SDL's keys become virtual-key codes. Keys without a code give 0, which
-// no handler takes for a key of its own.
-int16_t VirtualKeyOf(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<int16_t>(VkA + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int16_t>(Vk0 + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<int16_t>(VkF1 + (key - SDLK_F1));
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-    return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
-  }
-  switch (key) {
-    case SDLK_LEFT:
-      return VkLeft;
-    case SDLK_UP:
-      return VkUp;
-    case SDLK_RIGHT:
-      return VkRight;
-    case SDLK_DOWN:
-      return VkDown;
-    case SDLK_BACKSPACE:
-      return VkBack;
-    case SDLK_TAB:
-      return VkTab;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return VkReturn;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VkShift;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VkControl;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VkMenu;
-    case SDLK_PAUSE:
-      return VkPause;
-    case SDLK_CAPSLOCK:
-      return VkCapital;
-    case SDLK_ESCAPE:
-      return VkEscape;
-    case SDLK_SPACE:
-      return VkSpace;
-    case SDLK_PAGEUP:
-      return VkPrior;
-    case SDLK_PAGEDOWN:
-      return VkNext;
-    case SDLK_END:
-      return VkEnd;
-    case SDLK_HOME:
-      return VkHome;
-    case SDLK_INSERT:
-      return VkInsert;
-    case SDLK_DELETE:
-      return VkDelete;
-    case SDLK_KP_0:
-      return VkNumpad0;
-    case SDLK_NUMLOCKCLEAR:
-      return VkNumLock;
-    case SDLK_SCROLLLOCK:
-      return VkScroll;
-    default:
-      return 0;
-  }
-}
-
-int16_t ShiftStateOf(Uint16 mod) {
-  int16_t shift = 0;
-  if (mod & KMOD_SHIFT) shift |= ShiftMask;
-  if (mod & KMOD_CTRL) shift |= CtrlMask;
-  if (mod & KMOD_ALT) shift |= AltMask;
-  return shift;
-}
 
 std::optional<Event> Translate(const SDL_Event& e) {
   switch (e.type) {

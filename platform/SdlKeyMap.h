@@ -1,0 +1,14 @@
+// The translation of SDL's keys and modifiers into virtual-key codes and shift states.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The virtual-key code of an SDL key code (SDL_Keycode); keys without one give 0, which no
+// handler takes for a key of its own.
+int16_t VirtualKeyOf(int32_t sdlKey);
+// The shift state (ShiftMask, CtrlMask, AltMask) of SDL's modifier bits (SDL_Keymod).
+int16_t ShiftStateOf(uint16_t sdlModifiers);
+
+}  // namespace platform

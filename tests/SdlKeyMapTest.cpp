@@ -40,8 +40,9 @@ TEST(SdlKeyMap, NoOtherKeyBecomesAnArrow) {
     const SDL_Keycode key = SDL_SCANCODE_TO_KEYCODE(scancode);
     const bool arrow = key == SDLK_LEFT || key == SDLK_UP || key == SDLK_RIGHT || key == SDLK_DOWN;
     const int16_t vk = VirtualKeyOf(key);
-    if (!arrow)
+    if (!arrow) {
       EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "scancode " << scancode << " gave " << vk;
+    }
   }
 }
 

@@ -165,7 +165,9 @@ class SdlBackend final : public Backend {
   void ReportError(const std::string& message) override {
     std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
     std::fflush(stderr);
-    if (Window_ != nullptr) {
+    // The box needs a display; an error before the window exists (a picture that cannot be
+    // decoded, say) still gets one wherever a display is announced.
+    if (Window_ != nullptr || Announced("DISPLAY") || Announced("WAYLAND_DISPLAY")) {
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), Window_);
     }
   }

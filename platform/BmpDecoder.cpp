@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/DecoderErrors.h"
 #include "platform/PictureDecoder.h"
 
 namespace platform {
@@ -34,10 +35,6 @@ constexpr int64_t RowAlignment = 4;
 // Far larger than any picture a panel shows, and small enough that the Image always fits.
 constexpr int64_t MaxSide = 16384;
 
-[[noreturn]] void Fail(std::string_view name, const std::string& what) {
-  throw PictureError(std::string(name) + ": " + what);
-}
-
 // Fields are little-endian and may sit at any alignment, so they are assembled byte by byte.
 // Callers have checked that the bytes exist.
 uint16_t ReadU16(std::span<const uint8_t> bytes, size_t at) {
@@ -60,24 +57,24 @@ bool IsSupportedInfoSize(uint32_t size) {
 }  // namespace
 
 Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
-  if (bytes.empty()) Fail(name, "the file is empty");
+  if (bytes.empty()) FailPicture(name, "the file is empty");
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
-    Fail(name, "not a BMP picture (it does not start with \"BM\")");
+    FailPicture(name, "not a BMP picture (it does not start with \"BM\")");
   }
   const size_t sizeFieldEnd = InfoSizeAt + sizeof(uint32_t);
   if (bytes.size() < sizeFieldEnd) {
-    Fail(name, "truncated: the BMP headers need at least " + std::to_string(sizeFieldEnd) +
-                   " bytes, the file has " + std::to_string(bytes.size()));
+    FailPicture(name, "truncated: the BMP headers need at least " + std::to_string(sizeFieldEnd) +
+                          " bytes, the file has " + std::to_string(bytes.size()));
   }
   const uint32_t infoSize = ReadU32(bytes, InfoSizeAt);
   if (!IsSupportedInfoSize(infoSize)) {
-    Fail(name, "unsupported BMP info header of " + std::to_string(infoSize) +
-                   " bytes (expected 40, 108 or 124)");
+    FailPicture(name, "unsupported BMP info header of " + std::to_string(infoSize) +
+                          " bytes (expected 40, 108 or 124)");
   }
   const size_t headersEnd = FileHeaderSize + infoSize;
   if (bytes.size() < headersEnd) {
-    Fail(name, "truncated: the BMP headers need " + std::to_string(headersEnd) +
-                   " bytes, the file has " + std::to_string(bytes.size()));
+    FailPicture(name, "truncated: the BMP headers need " + std::to_string(headersEnd) +
+                          " bytes, the file has " + std::to_string(bytes.size()));
   }
 
   const int32_t width = ReadI32(bytes, WidthAt);
@@ -88,31 +85,32 @@ Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
   const uint32_t pixelOffset = ReadU32(bytes, PixelOffsetAt);
 
   if (planes != RequiredPlanes) {
-    Fail(name, "the BMP has " + std::to_string(planes) + " planes (expected 1)");
+    FailPicture(name, "the BMP has " + std::to_string(planes) + " planes (expected 1)");
   }
   if (bitCount != SupportedBitCount) {
-    Fail(name, "the BMP has " + std::to_string(bitCount) +
-                   " bits per pixel (only 24-bit pictures are supported)");
+    FailPicture(name, "the BMP has " + std::to_string(bitCount) +
+                          " bits per pixel (only 24-bit pictures are supported)");
   }
   if (compression != UncompressedRgb) {
-    Fail(name, "the BMP uses compression " + std::to_string(compression) +
-                   " (only uncompressed pictures are supported)");
+    FailPicture(name, "the BMP uses compression " + std::to_string(compression) +
+                          " (only uncompressed pictures are supported)");
   }
   // A negative height marks rows stored top to bottom. The magnitude is taken in 64 bits because
   // the most negative 32-bit value has no 32-bit opposite.
   const bool topDown = heightField < 0;
   const int64_t height = std::llabs(int64_t{heightField});
   if (width <= 0 || height == 0) {
-    Fail(name, "the BMP has no pixels (" + std::to_string(width) + " x " +
-                   std::to_string(heightField) + ")");
+    FailPicture(name, "the BMP has no pixels (" + std::to_string(width) + " x " +
+                          std::to_string(heightField) + ")");
   }
   if (width > MaxSide || height > MaxSide) {
-    Fail(name, "the BMP is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-                   ", at most " + std::to_string(MaxSide) + " x " + std::to_string(MaxSide) + ")");
+    FailPicture(name, "the BMP is too large (" + std::to_string(width) + " x " +
+                          std::to_string(height) + ", at most " + std::to_string(MaxSide) + " x " +
+                          std::to_string(MaxSide) + ")");
   }
   if (pixelOffset < headersEnd) {
-    Fail(name, "the BMP pixel offset " + std::to_string(pixelOffset) +
-                   " points into its headers, which end at " + std::to_string(headersEnd));
+    FailPicture(name, "the BMP pixel offset " + std::to_string(pixelOffset) +
+                          " points into its headers, which end at " + std::to_string(headersEnd));
   }
 
   // Each row is padded to a multiple of four bytes. Everything is counted in 64 bits, where the
@@ -121,9 +119,9 @@ Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
   const int64_t rowBytes = (width * BytesPerPixel + RowAlignment - 1) / RowAlignment * RowAlignment;
   const int64_t pixelBytes = rowBytes * height;
   if (int64_t{pixelOffset} + pixelBytes > static_cast<int64_t>(bytes.size())) {
-    Fail(name, "truncated: the pixel rows need " + std::to_string(pixelBytes) +
-                   " bytes from offset " + std::to_string(pixelOffset) + ", the file has " +
-                   std::to_string(bytes.size()));
+    FailPicture(name, "truncated: the pixel rows need " + std::to_string(pixelBytes) +
+                          " bytes from offset " + std::to_string(pixelOffset) + ", the file has " +
+                          std::to_string(bytes.size()));
   }
 
   Image image(width, static_cast<int32_t>(height));

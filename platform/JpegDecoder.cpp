@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DecoderErrors.h"
 #include "platform/PictureDecoder.h"
 
 namespace platform {
@@ -49,10 +50,6 @@ constexpr size_t SegmentLengthSize = 2;
 constexpr TJPF PixelFormat = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
 constexpr Color ColorMask = 0x00FFFFFF;
 
-[[noreturn]] void Fail(std::string_view name, const std::string& what) {
-  throw PictureError(std::string(name) + ": " + what);
-}
-
 struct HandleCloser {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -60,11 +57,6 @@ using DecompressHandle = std::unique_ptr<void, HandleCloser>;
 
 std::string Reason(const DecompressHandle& handle) {
   return tjGetErrorStr2(handle.get());
-}
-
-std::string HexByte(uint8_t value) {
-  constexpr char Digits[] = "0123456789abcdef";
-  return {'0', 'x', Digits[value >> 4], Digits[value & 0xF]};
 }
 
 bool IsFrameMarker(uint8_t marker) {
@@ -81,23 +73,23 @@ void RequireSequentialHuffman(std::span<const uint8_t> bytes, std::string_view n
   size_t at = SignatureSize;
   while (at < bytes.size()) {
     if (bytes[at] != MarkerPrefix) {
-      Fail(name, "damaged JPEG header (no marker at offset " + std::to_string(at) + ")");
+      FailPicture(name, "damaged JPEG header (no marker at offset " + std::to_string(at) + ")");
     }
     while (at < bytes.size() && bytes[at] == MarkerPrefix) ++at;  // fill bytes
     if (at >= bytes.size()) return;
     const uint8_t marker = bytes[at++];
     if (marker == BaselineFrame || marker == ExtendedFrame) return;
     if (IsFrameMarker(marker)) {
-      Fail(name, "only baseline JPEG pictures are supported (this one has frame marker " +
-                     HexByte(marker) + ")");
+      FailPicture(name, "only baseline JPEG pictures are supported (this one has frame marker " +
+                            HexByte(marker) + ")");
     }
     if (marker == StartOfScan || marker == EndOfImage) return;
     if (at + SegmentLengthSize > bytes.size()) return;
     // The segment length is big-endian and counts its own two bytes.
     const size_t length = (size_t{bytes[at]} << 8) | bytes[at + 1];
     if (length < SegmentLengthSize) {
-      Fail(name, "damaged JPEG header (segment length " + std::to_string(length) + " at offset " +
-                     std::to_string(at) + ")");
+      FailPicture(name, "damaged JPEG header (segment length " + std::to_string(length) +
+                            " at offset " + std::to_string(at) + ")");
     }
     at += length;
   }
@@ -106,17 +98,17 @@ void RequireSequentialHuffman(std::span<const uint8_t> bytes, std::string_view n
 }  // namespace
 
 Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
-  if (bytes.empty()) Fail(name, "the file is empty");
+  if (bytes.empty()) FailPicture(name, "the file is empty");
   // The library counts bytes in an unsigned long, which is narrower than size_t on some systems.
   if constexpr (sizeof(unsigned long) < sizeof(size_t)) {
     if (bytes.size() > std::numeric_limits<unsigned long>::max()) {
-      Fail(name, "the JPEG file is too large");
+      FailPicture(name, "the JPEG file is too large");
     }
   }
   const auto size = static_cast<unsigned long>(bytes.size());
 
   DecompressHandle handle(tjInitDecompress());
-  if (!handle) Fail(name, "cannot start the JPEG decoder (" + Reason(handle) + ")");
+  if (!handle) FailPicture(name, "cannot start the JPEG decoder (" + Reason(handle) + ")");
 
   // The header call succeeds without setting the size for a stream that holds only tables, so
   // the size starts at zero and is checked below.
@@ -128,25 +120,26 @@ Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
                           &colorspace) != 0) {
     const bool hasSignature =
         bytes.size() >= SignatureSize && bytes[0] == MarkerPrefix && bytes[1] == StartOfImage;
-    Fail(name, std::string(hasSignature ? "damaged JPEG header (" : "not a JPEG picture (") +
-                   Reason(handle) + ")");
+    FailPicture(name, std::string(hasSignature ? "damaged JPEG header (" : "not a JPEG picture (") +
+                          Reason(handle) + ")");
   }
   if (width <= 0 || height <= 0) {
-    Fail(name, "the JPEG holds no picture (" + std::to_string(width) + " x " +
-                   std::to_string(height) + ")");
+    FailPicture(name, "the JPEG holds no picture (" + std::to_string(width) + " x " +
+                          std::to_string(height) + ")");
   }
   if (width > MaxSide || height > MaxSide) {
-    Fail(name, "the JPEG is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-                   ", at most " + std::to_string(MaxSide) + " x " + std::to_string(MaxSide) + ")");
+    FailPicture(name, "the JPEG is too large (" + std::to_string(width) + " x " +
+                          std::to_string(height) + ", at most " + std::to_string(MaxSide) + " x " +
+                          std::to_string(MaxSide) + ")");
   }
   RequireSequentialHuffman(bytes, name);
   const int64_t pixels = int64_t{width} * height;
   const auto minimumSize =
       static_cast<uint64_t>((pixels + MaxPixelsPerByte - 1) / MaxPixelsPerByte);
   if (size < minimumSize) {
-    Fail(name, "truncated: a " + std::to_string(width) + " x " + std::to_string(height) +
-                   " JPEG needs at least " + std::to_string(minimumSize) + " bytes, the file has " +
-                   std::to_string(size));
+    FailPicture(name, "truncated: a " + std::to_string(width) + " x " + std::to_string(height) +
+                          " JPEG needs at least " + std::to_string(minimumSize) +
+                          " bytes, the file has " + std::to_string(size));
   }
 
   Image image(width, height);
@@ -158,8 +151,8 @@ Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
   if (tjDecompress2(handle.get(), bytes.data(), size, target, width, pitch, height, PixelFormat,
                     DecodeFlags) != 0) {
     const bool warning = tjGetErrorCode(handle.get()) == TJERR_WARNING;
-    Fail(name, std::string(warning ? "damaged JPEG data (" : "cannot decode the JPEG (") +
-                   Reason(handle) + ")");
+    FailPicture(name, std::string(warning ? "damaged JPEG data (" : "cannot decode the JPEG (") +
+                          Reason(handle) + ")");
   }
   // The library fills the unused byte with 0xFF; a Color keeps it zero.
   for (int32_t y = 0; y < height; ++y) {

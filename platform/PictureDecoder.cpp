@@ -1,5 +1,6 @@
 // Chooses the decoder for a picture by the signature in its first bytes.
 #include "platform/PictureDecoder.h"
+#include "platform/DecoderErrors.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,6 @@ constexpr std::array<uint8_t, 2> BmpSignature = {'B', 'M'};
 bool StartsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
   return bytes.size() >= signature.size() &&
          std::equal(signature.begin(), signature.end(), bytes.begin());
-}
-
-std::string HexByte(uint8_t value) {
-  constexpr char Digits[] = "0123456789abcdef";
-  return {'0', 'x', Digits[value >> 4], Digits[value & 0xF]};
 }
 
 }  // namespace

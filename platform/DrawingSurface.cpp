@@ -52,31 +52,18 @@ Rect DrawingSurface::ActiveArea(uint32_t rop) const {
 
 bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
             const DrawingSurface& source, int32_t sourceX, int32_t sourceY, uint32_t rop) {
-  if (!KnownRasterOp(rop)) return false;
-  const auto clip = ClipCopy(dest.Pixels_.Size(), destX, destY, width, height,
-                             source.Pixels_.Size(), sourceX, sourceY);
-  if (!clip) return true;
   // Only the part of the source that can change a pixel is combined, and only what it covers
   // counts as drawn on: the result is the same, and the next clear restores less.
-  const Rect from{clip->SourceX, clip->SourceY, clip->Width, clip->Height};
-  const Rect active = Intersect(from, source.ActiveArea(rop));
-  if (active.Empty()) return true;
-  const ClippedCopy narrowed{clip->DestX + (active.X - from.X),
-                             clip->DestY + (active.Y - from.Y),
-                             active.X,
-                             active.Y,
-                             active.Width,
-                             active.Height};
-  if (&dest == &source) {
-    const Image snapshot = source.Pixels_;
-    ApplyClipped(dest.Pixels_, snapshot, narrowed, rop);
-  } else {
-    ApplyClipped(dest.Pixels_, source.Pixels_, narrowed, rop);
+  const Rect active = source.ActiveArea(rop);
+  Rect written;
+  const bool known = RasterCopy(dest.Pixels_, destX, destY, width, height, source.Pixels_, sourceX,
+                                sourceY, rop, &written, &active);
+  if (!written.Empty()) {
+    dest.Drawn_.Add(written);
+    dest.Changed_.Add(written);
+    dest.PixelsChanged();
   }
-  const Rect written{narrowed.DestX, narrowed.DestY, narrowed.Width, narrowed.Height};
-  dest.Drawn_.Add(written);
-  dest.Changed_.Add(written);
-  dest.PixelsChanged();
-  return true;
+  return known;
 }
+
 }  // namespace platform

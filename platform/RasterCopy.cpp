@@ -34,6 +34,7 @@ void Copy(Image& dest, const Image& source, const ClippedCopy& c) {
 #define MASKED_SPRITE_VECTOR_CLONES
 #endif
 
+// AND and OR are two functions, not one template: compilers do not clone templates this way.
 MASKED_SPRITE_VECTOR_CLONES
 void AndRows(Image& dest, const Image& source, const ClippedCopy c) {
   const int32_t width = c.Width;
@@ -52,19 +53,6 @@ void OrRows(Image& dest, const Image& source, const ClippedCopy c) {
     const Color* __restrict in = source.Row(c.SourceY + j) + c.SourceX;
     for (int32_t i = 0; i < width; ++i) out[i] |= in[i];
   }
-}
-
-}  // namespace
-
-std::optional<ClippedCopy> ClipCopy(Size dest, int32_t destX, int32_t destY, int32_t width,
-                                    int32_t height, Size source, int32_t sourceX, int32_t sourceY) {
-  int64_t skipX = 0, keptX = 0, skipY = 0, keptY = 0;
-  if (!ClipAxis(dest.Width, destX, width, source.Width, sourceX, skipX, keptX)) return {};
-  if (!ClipAxis(dest.Height, destY, height, source.Height, sourceY, skipY, keptY)) return {};
-  // Every value below lies inside one of the two images, so it fits in 32 bits.
-  return ClippedCopy{static_cast<int32_t>(destX + skipX),   static_cast<int32_t>(destY + skipY),
-                     static_cast<int32_t>(sourceX + skipX), static_cast<int32_t>(sourceY + skipY),
-                     static_cast<int32_t>(keptX),           static_cast<int32_t>(keptY)};
 }
 
 bool KnownRasterOp(uint32_t rop) {
@@ -87,6 +75,19 @@ void ApplyClipped(Image& dest, const Image& source, const ClippedCopy& copy, uin
   }
 }
 
+}  // namespace
+
+std::optional<ClippedCopy> ClipCopy(Size dest, int32_t destX, int32_t destY, int32_t width,
+                                    int32_t height, Size source, int32_t sourceX, int32_t sourceY) {
+  int64_t skipX = 0, keptX = 0, skipY = 0, keptY = 0;
+  if (!ClipAxis(dest.Width, destX, width, source.Width, sourceX, skipX, keptX)) return {};
+  if (!ClipAxis(dest.Height, destY, height, source.Height, sourceY, skipY, keptY)) return {};
+  // Every value below lies inside one of the two images, so it fits in 32 bits.
+  return ClippedCopy{static_cast<int32_t>(destX + skipX),   static_cast<int32_t>(destY + skipY),
+                     static_cast<int32_t>(sourceX + skipX), static_cast<int32_t>(sourceY + skipY),
+                     static_cast<int32_t>(keptX),           static_cast<int32_t>(keptY)};
+}
+
 Rect ActiveArea(const Image& source, uint32_t rop) {
   if (rop != SRCAND && rop != SRCPAINT) return source.Bounds();
   const Color identity = rop == SRCAND ? 0xFFFFFFu : 0u;
@@ -104,13 +105,24 @@ Rect ActiveArea(const Image& source, uint32_t rop) {
 }
 
 bool RasterCopy(Image& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
-                const Image& source, int32_t sourceX, int32_t sourceY, uint32_t rop,
-                Rect* changed) {
+                const Image& source, int32_t sourceX, int32_t sourceY, uint32_t rop, Rect* changed,
+                const Rect* sourceActive) {
   if (changed != nullptr) *changed = {};
   if (!KnownRasterOp(rop)) return false;
-  const auto clip =
-      ClipCopy(dest.Size(), destX, destY, width, height, source.Size(), sourceX, sourceY);
+  auto clip = ClipCopy(dest.Size(), destX, destY, width, height, source.Size(), sourceX, sourceY);
   if (!clip) return true;
+  if (sourceActive != nullptr) {
+    // Narrowed after clipping, where every value lies inside both images and cannot overflow.
+    const Rect from{clip->SourceX, clip->SourceY, clip->Width, clip->Height};
+    const Rect active = Intersect(from, *sourceActive);
+    if (active.Empty()) return true;
+    clip = ClippedCopy{clip->DestX + (active.X - from.X),
+                       clip->DestY + (active.Y - from.Y),
+                       active.X,
+                       active.Y,
+                       active.Width,
+                       active.Height};
+  }
   if (&dest == &source) {
     // A copy within one image reads a snapshot, so that no pixel is read after it was written.
     const Image snapshot = source;

@@ -33,11 +33,6 @@ struct ClippedCopy {
 std::optional<ClippedCopy> ClipCopy(Size dest, int32_t destX, int32_t destY, int32_t width,
                                     int32_t height, Size source, int32_t sourceX, int32_t sourceY);
 
-bool KnownRasterOp(uint32_t rop);
-
-// Combines an already clipped copy (see ClipCopy) of `source` into `dest` with a known `rop`.
-void ApplyClipped(Image& dest, const Image& source, const ClippedCopy& copy, uint32_t rop);
-
 // The smallest rectangle of `source` outside which `rop` leaves any destination as it was: an
 // AND with white and an OR with black change nothing. The whole image for SRCCOPY.
 Rect ActiveArea(const Image& source, uint32_t rop);
@@ -45,9 +40,11 @@ Rect ActiveArea(const Image& source, uint32_t rop);
 // Combines the clipped part of `source` into `dest` with the raster operation `rop`
 // (SRCCOPY, SRCAND or SRCPAINT) and leaves every other destination pixel unchanged.
 // Returns false, changing nothing, for an unknown operation. `changed` receives the
-// destination rectangle that was written (empty when none was).
+// destination rectangle that was written (empty when none was). A caller that knows the
+// source's ActiveArea for `rop` passes it as `sourceActive`: the copy then combines and
+// reports only what lands from there, which gives the same pixels with less work.
 bool RasterCopy(Image& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
                 const Image& source, int32_t sourceX, int32_t sourceY, uint32_t rop,
-                Rect* changed = nullptr);
+                Rect* changed = nullptr, const Rect* sourceActive = nullptr);
 
 }  // namespace platform

@@ -146,10 +146,7 @@ void Window::RefreshPanel(PicturePanel& panel) {
   for (const Rect& r : panel.Hdc().TakeChanges()) {
     areas.push_back(Intersect({client.X + r.X, client.Y + r.Y, r.Width, r.Height}, client));
   }
-  std::erase_if(areas, [](const Rect& r) { return r.Empty(); });
-  for (const Rect& r : areas) Compose(r);
-  // Every refresh reaches the backend, even one with nothing new to show.
-  if (Shown_) Backend_->Present(Frame_, areas);
+  Repaint(std::move(areas));
 }
 
 void Window::Compose(const Rect& area) {
@@ -185,17 +182,13 @@ void Window::PaintPanel(const PicturePanel& panel, const Rect& clip) {
 
 void Window::Repaint(std::vector<Rect> areas) {
   std::erase_if(areas, [](const Rect& r) { return r.Empty(); });
-  if (areas.empty()) return;
   for (const Rect& r : areas) Compose(r);
+  // Every repaint reaches the backend, even a panel's refresh with nothing new to show.
   if (Shown_) Backend_->Present(Frame_, areas);
 }
 
 void Window::RepaintAll() {
-  Compose(Frame_.Bounds());
-  if (Shown_) {
-    const Rect all = Frame_.Bounds();
-    Backend_->Present(Frame_, {&all, 1});
-  }
+  Repaint({Frame_.Bounds()});
 }
 
 }  // namespace platform

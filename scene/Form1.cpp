@@ -109,9 +109,7 @@ void Form1::PictureFloor_KeyUp(int16_t& KeyCode, int16_t /*Shift*/) {
 void Form1::PictureFloor_LostFocus() {
   // A key released while the floor does not have the focus never reaches it, so every
   // direction stops here; otherwise the sprite would run on with no key held.
-  for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) {
-    timer->SetEnabled(false);
-  }
+  for (platform::Timer* timer : Timers()) timer->SetEnabled(false);
 }
 
 void Form1::Timer37_Timer() {

@@ -3,7 +3,6 @@
 
 #include <random>
 
-#include "platform/RasterCopy.h"
 #include "support/SceneFixture.h"
 
 namespace scene {
@@ -20,21 +19,6 @@ class DirtyRegions : public SceneFixture {
     Form->PosY = static_cast<int16_t>(y);
     Form->DrawSprite();
   }
-
-  // The floor restored in full from the photograph and both copies made in full, with the
-  // plain raster copy.
-  const platform::Image& FullRestore(int32_t x, int32_t y) {
-    platform::Image& floor = Reference;
-    floor = Form->PictureFloor.Hdc().Base();
-    const platform::Image& mask = Form->PictureMirror.Hdc().Pixels();
-    const platform::Image& sprite = Form->PictureMain.Hdc().Pixels();
-    platform::RasterCopy(floor, x, y, mask.Width(), mask.Height(), mask, 0, 0, platform::SRCAND);
-    platform::RasterCopy(floor, x, y, sprite.Width(), sprite.Height(), sprite, 0, 0,
-                         platform::SRCPAINT);
-    return floor;
-  }
-
-  platform::Image Reference;
 };
 
 TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/Keys.h"
-#include "platform/RasterCopy.h"
 #include "support/SceneFixture.h"
 
 namespace scene {
@@ -33,18 +32,6 @@ class Storm : public SceneFixture {
     }
   }
 
-  // Reuses one image, so that the storm does not allocate a floor for every event.
-  const Image& FullRestore() {
-    Image& floor = Reference;
-    floor = Form->PictureFloor.Hdc().Base();
-    const Image& mask = Form->PictureMirror.Hdc().Pixels();
-    const Image& sprite = Form->PictureMain.Hdc().Pixels();
-    const int32_t x = Form->PosX.ToInt32(), y = Form->PosY;
-    RasterCopy(floor, x, y, mask.Width(), mask.Height(), mask, 0, 0, SRCAND);
-    RasterCopy(floor, x, y, sprite.Width(), sprite.Height(), sprite, 0, 0, SRCPAINT);
-    return floor;
-  }
-
   bool AnyTimerRunning() const {
     for (const Timer* timer : Form->Timers()) {
       if (timer->Enabled()) return true;
@@ -52,7 +39,6 @@ class Storm : public SceneFixture {
     return false;
   }
 
-  Image Reference;
   int Ticks = 0;
   int TicksWithoutOneRedraw = 0;
 };
@@ -64,9 +50,9 @@ TEST_F(Storm, InvariantsHoldAfterEveryEvent) {
   std::cout << "storm seed " << seed << " (set STORM_SEED to replay another)\n";
   std::mt19937 random(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  const int16_t keys[] = {VkLeft, VkUp,    VkRight, VkDown, VkLeft, VkUp,     VkRight,
-                          VkDown, VkShift, VkControl, VkMenu, VkTab, VkA,     VkSpace,
-                          VkEscape, VkReturn, 0};
+  const int16_t keys[] = {VkLeft,  VkUp,    VkRight,  VkDown,    VkLeft, VkUp,
+                          VkRight, VkDown,  VkShift,  VkControl, VkMenu, VkTab,
+                          VkA,     VkSpace, VkEscape, VkReturn,  0};
   constexpr int Events = 20000;
   for (int n = 0; n < Events; ++n) {
     const int what = pick(0, 99);
@@ -95,8 +81,10 @@ TEST_F(Storm, InvariantsHoldAfterEveryEvent) {
       const int edge = pick(0, 3);
       if (edge == 0) Form->PosY = static_cast<int16_t>(32760 - 10 * pick(0, 3));
       if (edge == 1) Form->PosY = static_cast<int16_t>(-32760 + 10 * pick(0, 3));
-      if (edge == 2) Form->PosX = NumericVariant(NumericVariant::Value{2147483640 - 10 * pick(0, 3)});
-      if (edge == 3) Form->PosX = NumericVariant(NumericVariant::Value{-2147483640 + 10 * pick(0, 3)});
+      if (edge == 2)
+        Form->PosX = NumericVariant(NumericVariant::Value{2147483640 - 10 * pick(0, 3)});
+      if (edge == 3)
+        Form->PosX = NumericVariant(NumericVariant::Value{-2147483640 + 10 * pick(0, 3)});
       Form->DrawSprite();
       event = "jump to an edge";
     } else if (what < 72) {
@@ -119,7 +107,8 @@ TEST_F(Storm, InvariantsHoldAfterEveryEvent) {
     ASSERT_TRUE(!AnyTimerRunning() || Form->PictureFloor.HasFocus())
         << where << ": a timer runs while the floor lacks the focus";
     {
-      ASSERT_TRUE(Floor() == FullRestore()) << where << ": " << FirstDifference(Floor(), FullRestore());
+      const Image& expected = FullRestore(Form->PosX.ToInt32(), Form->PosY);
+      ASSERT_TRUE(Floor() == expected) << where << ": " << FirstDifference(Floor(), expected);
     }
   }
   EXPECT_TRUE(Backend.Errors().empty());

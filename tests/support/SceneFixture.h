@@ -8,6 +8,7 @@
 #include "platform/EventLoop.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/PictureDecoder.h"
+#include "platform/RasterCopy.h"
 #include "scene/Assets.h"
 #include "scene/Form1.h"
 
@@ -63,9 +64,23 @@ class SceneFixture : public ::testing::Test {
 
   const platform::Image& Floor() const { return Form->PictureFloor.Hdc().Pixels(); }
 
+  // The floor restored in full from the photograph, with both copies made in full by the plain
+  // raster copy. One image is reused, so that tests comparing every frame allocate nothing.
+  const platform::Image& FullRestore(int32_t x, int32_t y) {
+    Reference = Form->PictureFloor.Hdc().Base();
+    const platform::Image& mask = Form->PictureMirror.Hdc().Pixels();
+    const platform::Image& sprite = Form->PictureMain.Hdc().Pixels();
+    platform::RasterCopy(Reference, x, y, mask.Width(), mask.Height(), mask, 0, 0,
+                         platform::SRCAND);
+    platform::RasterCopy(Reference, x, y, sprite.Width(), sprite.Height(), sprite, 0, 0,
+                         platform::SRCPAINT);
+    return Reference;
+  }
+
   platform::HeadlessBackend Backend;
   std::unique_ptr<Form1> Form = std::make_unique<Form1>();
   platform::EventLoop Loop{*Form, Backend};
+  platform::Image Reference;
 };
 
 }  // namespace scene::testing_support

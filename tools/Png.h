@@ -1,0 +1,25 @@
+// Encodes images as PNG files, for screenshots and icons, with no library beyond the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/Image.h"
+
+namespace tools {
+
+enum class PngChannels {
+  Rgb,   // the colour only; the top byte of each pixel is ignored
+  Rgba,  // the top byte of each pixel is its alpha (0xAARRGGBB)
+};
+
+// The PNG file of `image`: 8 bits per channel, stored without compression, the same bytes for
+// the same image every time.
+std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channels);
+
+// Writes EncodePng's bytes to `path`; returns whether the whole file was written.
+bool WritePng(const platform::Image& image, const std::filesystem::path& path,
+              PngChannels channels = PngChannels::Rgb);
+
+}  // namespace tools

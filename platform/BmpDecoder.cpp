@@ -32,9 +32,6 @@ constexpr uint32_t UncompressedRgb = 0;  // BI_RGB
 constexpr int64_t BytesPerPixel = 3;
 constexpr int64_t RowAlignment = 4;
 
-// Far larger than any picture a panel shows, and small enough that the Image always fits.
-constexpr int64_t MaxSide = 16384;
-
 // Fields are little-endian and may sit at any alignment, so they are assembled byte by byte.
 // Callers have checked that the bytes exist.
 uint16_t ReadU16(std::span<const uint8_t> bytes, size_t at) {
@@ -57,7 +54,7 @@ bool IsSupportedInfoSize(uint32_t size) {
 }  // namespace
 
 Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
-  if (bytes.empty()) FailPicture(name, "the file is empty");
+  if (bytes.empty()) FailEmptyPicture(name);
   if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
     FailPicture(name, "not a BMP picture (it does not start with \"BM\")");
   }
@@ -103,11 +100,7 @@ Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
     FailPicture(name, "the BMP has no pixels (" + std::to_string(width) + " x " +
                           std::to_string(heightField) + ")");
   }
-  if (width > MaxSide || height > MaxSide) {
-    FailPicture(name, "the BMP is too large (" + std::to_string(width) + " x " +
-                          std::to_string(height) + ", at most " + std::to_string(MaxSide) + " x " +
-                          std::to_string(MaxSide) + ")");
-  }
+  RequirePictureSize(name, "BMP", width, height);
   if (pixelOffset < headersEnd) {
     FailPicture(name, "the BMP pixel offset " + std::to_string(pixelOffset) +
                           " points into its headers, which end at " + std::to_string(headersEnd));

@@ -1,20 +1,15 @@
 // Decodes baseline JPEG photographs through libjpeg-turbo's TurboJPEG interface.
-#include <turbojpeg.h>
-
 #include <bit>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "platform/DecoderErrors.h"
 #include "platform/PictureDecoder.h"
+#include "platform/TurboJpegHandle.h"
 
 namespace platform {
 
 namespace {
-
-// Far larger than any picture a panel shows, and small enough that the Image always fits.
-constexpr int64_t MaxSide = 16384;
 
 // A sequential Huffman-coded scan spends at least one bit on every 8 x 8 block of each component
 // it codes, and no component is sampled more coarsely than one in four pixels each way, so one
@@ -49,15 +44,6 @@ constexpr size_t SegmentLengthSize = 2;
 // memory, so the library can write straight into the image.
 constexpr TJPF PixelFormat = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
 constexpr Color ColorMask = 0x00FFFFFF;
-
-struct HandleCloser {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-using DecompressHandle = std::unique_ptr<void, HandleCloser>;
-
-std::string Reason(const DecompressHandle& handle) {
-  return tjGetErrorStr2(handle.get());
-}
 
 bool IsFrameMarker(uint8_t marker) {
   return marker >= FirstFrameMarker && marker <= LastFrameMarker && marker != HuffmanTables &&
@@ -98,7 +84,7 @@ void RequireSequentialHuffman(std::span<const uint8_t> bytes, std::string_view n
 }  // namespace
 
 Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
-  if (bytes.empty()) FailPicture(name, "the file is empty");
+  if (bytes.empty()) FailEmptyPicture(name);
   // The library counts bytes in an unsigned long, which is narrower than size_t on some systems.
   if constexpr (sizeof(unsigned long) < sizeof(size_t)) {
     if (bytes.size() > std::numeric_limits<unsigned long>::max()) {
@@ -107,8 +93,8 @@ Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
   }
   const auto size = static_cast<unsigned long>(bytes.size());
 
-  DecompressHandle handle(tjInitDecompress());
-  if (!handle) FailPicture(name, "cannot start the JPEG decoder (" + Reason(handle) + ")");
+  TurboJpegHandle handle(tjInitDecompress());
+  if (!handle) FailPicture(name, "cannot start the JPEG decoder (" + TurboJpegError(handle) + ")");
 
   // The header call succeeds without setting the size for a stream that holds only tables, so
   // the size starts at zero and is checked below.
@@ -121,17 +107,13 @@ Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
     const bool hasSignature =
         bytes.size() >= SignatureSize && bytes[0] == MarkerPrefix && bytes[1] == StartOfImage;
     FailPicture(name, std::string(hasSignature ? "damaged JPEG header (" : "not a JPEG picture (") +
-                          Reason(handle) + ")");
+                          TurboJpegError(handle) + ")");
   }
   if (width <= 0 || height <= 0) {
     FailPicture(name, "the JPEG holds no picture (" + std::to_string(width) + " x " +
                           std::to_string(height) + ")");
   }
-  if (width > MaxSide || height > MaxSide) {
-    FailPicture(name, "the JPEG is too large (" + std::to_string(width) + " x " +
-                          std::to_string(height) + ", at most " + std::to_string(MaxSide) + " x " +
-                          std::to_string(MaxSide) + ")");
-  }
+  RequirePictureSize(name, "JPEG", width, height);
   RequireSequentialHuffman(bytes, name);
   const int64_t pixels = int64_t{width} * height;
   const auto minimumSize =
@@ -152,7 +134,7 @@ Image DecodeJpeg(std::span<const uint8_t> bytes, std::string_view name) {
                     DecodeFlags) != 0) {
     const bool warning = tjGetErrorCode(handle.get()) == TJERR_WARNING;
     FailPicture(name, std::string(warning ? "damaged JPEG data (" : "cannot decode the JPEG (") +
-                          Reason(handle) + ")");
+                          TurboJpegError(handle) + ")");
   }
   // The library fills the unused byte with 0xFF; a Color keeps it zero.
   for (int32_t y = 0; y < height; ++y) {

@@ -24,20 +24,11 @@ Image DecodePicture(std::span<const uint8_t> bytes, std::string_view name) {
   if (StartsWith(bytes, JpegSignature)) return DecodeJpeg(bytes, name);
   if (StartsWith(bytes, BmpSignature)) return DecodeBmp(bytes, name);
 
-  std::string message(name);
-  if (bytes.empty()) {
-    message += ": the file is empty";
-  } else {
-    // The first bytes are what someone looking at the file needs to tell what it really is.
-    message += ": not a JPEG or BMP picture (starts with ";
-    message += HexByte(bytes[0]);
-    if (bytes.size() > 1) {
-      message += ' ';
-      message += HexByte(bytes[1]);
-    }
-    message += ')';
-  }
-  throw PictureError(message);
+  if (bytes.empty()) FailEmptyPicture(name);
+  // The first bytes are what someone looking at the file needs to tell what it really is.
+  std::string start = HexByte(bytes[0]);
+  if (bytes.size() > 1) start += ' ' + HexByte(bytes[1]);
+  FailPicture(name, "not a JPEG or BMP picture (starts with " + start + ")");
 }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 // Checks the committed pictures byte by byte against their layout, independently of the decoders.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "assets/Palette.h"
+#include "platform/TurboJpegHandle.h"
 
 #ifndef ASSETS_DIR
 #error "ASSETS_DIR must name the directory of the committed pictures"
@@ -29,16 +31,10 @@ constexpr int SpritePixelCount = 4730;
 constexpr int FloorWidth = 518;
 constexpr int FloorHeight = 372;
 
-struct Rgb {
-  uint8_t Red;
-  uint8_t Green;
-  uint8_t Blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-constexpr Rgb Black{0, 0, 0};
-constexpr Rgb White{255, 255, 255};
-constexpr Rgb SpriteColour{255, 0, 128};
+using Rgb = assets::Rgb8;
+using assets::Black;
+using assets::White;
+constexpr Rgb SpriteColour = assets::Sprite;
 
 std::string Describe(Rgb c) {
   return "(" + std::to_string(c.Red) + ", " + std::to_string(c.Green) + ", " +
@@ -333,14 +329,12 @@ TEST_F(FloorJpegTest, FrameIsBaseline8Bit518x372With420Sampling) {
 }
 
 TEST_F(FloorJpegTest, DecodedPixelsNeverHoldTheSpriteColour) {
-  tjhandle decoder = tjInitDecompress();
-  ASSERT_NE(decoder, nullptr) << tjGetErrorStr();
+  const platform::TurboJpegHandle decoder(tjInitDecompress());
+  ASSERT_NE(decoder, nullptr) << platform::TurboJpegError(decoder);
   std::vector<uint8_t> pixels(static_cast<size_t>(FloorWidth) * FloorHeight * 3);
-  const int result = tjDecompress2(decoder, Bytes_.data(), Bytes_.size(), pixels.data(), FloorWidth,
-                                   0, FloorHeight, TJPF_RGB, 0);
-  const std::string error = tjGetErrorStr2(decoder);
-  tjDestroy(decoder);
-  ASSERT_EQ(result, 0) << "floor.jpg does not decode: " << error;
+  const int result = tjDecompress2(decoder.get(), Bytes_.data(), Bytes_.size(), pixels.data(),
+                                   FloorWidth, 0, FloorHeight, TJPF_RGB, 0);
+  ASSERT_EQ(result, 0) << "floor.jpg does not decode: " << platform::TurboJpegError(decoder);
 
   int found = 0;
   for (size_t i = 0; i < pixels.size(); i += 3) {

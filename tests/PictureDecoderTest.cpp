@@ -1,6 +1,5 @@
 // Tests of the JPEG and BMP decoders on pictures built in memory, damaged copies, and the assets.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/Palette.h"
 #include "platform/PictureDecoder.h"
+#include "platform/TurboJpegHandle.h"
 
 #ifndef ASSETS_DIR
 #error "ASSETS_DIR must name the directory of the program's pictures"
@@ -332,11 +333,6 @@ constexpr uint8_t StartOfScan = 0xDA;
 constexpr size_t FrameHeightAt = 5;
 constexpr size_t FrameWidthAt = 7;
 
-struct TjCloser {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-using TjHandle = std::unique_ptr<void, TjCloser>;
-
 Bytes EncodeJpeg(const Image& image, int subsampling, int flags = 0) {
   std::vector<uint8_t> rgb;
   for (int32_t y = 0; y < image.Height(); ++y) {
@@ -345,7 +341,7 @@ Bytes EncodeJpeg(const Image& image, int subsampling, int flags = 0) {
                  {RedOf(image.At(x, y)), GreenOf(image.At(x, y)), BlueOf(image.At(x, y))});
     }
   }
-  TjHandle handle(tjInitCompress());
+  TurboJpegHandle handle(tjInitCompress());
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   const int result = tjCompress2(handle.get(), rgb.data(), image.Width(), 0, image.Height(),
@@ -353,23 +349,23 @@ Bytes EncodeJpeg(const Image& image, int subsampling, int flags = 0) {
   Bytes bytes;
   if (result == 0) bytes.assign(jpeg, jpeg + size);
   tjFree(jpeg);
-  EXPECT_EQ(result, 0) << "the test picture could not be encoded: " << tjGetErrorStr2(handle.get());
+  EXPECT_EQ(result, 0) << "the test picture could not be encoded: " << TurboJpegError(handle);
   return bytes;
 }
 
 // The library's own decode with the given flags, as the yardstick for ours.
 Image ReferenceDecode(const Bytes& jpeg, int flags) {
-  TjHandle handle(tjInitDecompress());
+  TurboJpegHandle handle(tjInitDecompress());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
                           &colorspace) != 0) {
-    ADD_FAILURE() << "reference header: " << tjGetErrorStr2(handle.get());
+    ADD_FAILURE() << "reference header: " << TurboJpegError(handle);
     return {};
   }
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB,
                     flags) != 0) {
-    ADD_FAILURE() << "reference decode: " << tjGetErrorStr2(handle.get());
+    ADD_FAILURE() << "reference decode: " << TurboJpegError(handle);
     return {};
   }
   Image image(width, height);
@@ -560,7 +556,7 @@ TEST_F(AssetTest, SpriteIsPinkOnBlackAndMaskIsWhiteWhereTheSpriteIsBlack) {
   if (!sprite || !mask) GTEST_SKIP() << "assets/sprite.bmp or assets/mask.bmp does not exist yet";
   constexpr Color Black = Rgb(0, 0, 0);
   constexpr Color White = Rgb(255, 255, 255);
-  constexpr Color SpriteColor = Rgb(255, 0, 128);
+  constexpr Color SpriteColor = assets::SpritePixel;
   ASSERT_EQ(sprite->Size(), (Size{125, 113}))
       << "got " << sprite->Width() << " x " << sprite->Height();
   ASSERT_EQ(mask->Size(), sprite->Size()) << "got " << mask->Width() << " x " << mask->Height();

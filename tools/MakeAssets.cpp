@@ -1,6 +1,4 @@
 // Writes the floor photograph, sprite and mask pictures and the icon, the same bytes every run.
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +11,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "assets/Palette.h"
+#include "platform/TurboJpegHandle.h"
 
 namespace {
 
@@ -34,17 +35,10 @@ constexpr int FloorHeight = 372;
 constexpr int FloorJpegQuality = 90;
 constexpr uint64_t FloorSeed = 0x5eed'f100'12a1'3e00ULL;
 
-struct Rgb {
-  uint8_t Red;
-  uint8_t Green;
-  uint8_t Blue;
-  bool operator==(const Rgb&) const = default;
-};
-
-constexpr Rgb Black{0, 0, 0};
-constexpr Rgb White{255, 255, 255};
-// The sprite colour; the compositing relies on the photograph never holding it exactly.
-constexpr Rgb SpriteColour{255, 0, 128};
+using Rgb = assets::Rgb8;
+using assets::Black;
+using assets::White;
+constexpr Rgb SpriteColour = assets::Sprite;
 
 // The sprite is a filled ellipse. The columns it covers in the rows above its middle are listed
 // here as drawn (they are not quite what a formula gives: row 31 reaches one column further
@@ -171,6 +165,17 @@ std::vector<uint8_t> EncodeBmp(const RgbImage& image) {
   return out;
 }
 
+// A colour as XPM writes it, "#RRGGBB".
+std::string HexColour(Rgb colour) {
+  constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (const uint8_t channel : {colour.Red, colour.Green, colour.Blue}) {
+    text += Digits[channel >> 4];
+    text += Digits[channel & 0xF];
+  }
+  return text;
+}
+
 // The icon: the sprite with its black surround transparent, as an XPM that C code can include.
 std::string EncodeXpm(const RgbImage& sprite) {
   constexpr char TransparentKey = '.';
@@ -179,7 +184,7 @@ std::string EncodeXpm(const RgbImage& sprite) {
   out +=
       "\"" + std::to_string(sprite.Width()) + " " + std::to_string(sprite.Height()) + " 2 1\",\n";
   out += std::string("\"") + TransparentKey + " c None\",\n";
-  out += std::string("\"") + SpriteKey + " c #FF0080\",\n";
+  out += std::string("\"") + SpriteKey + " c " + HexColour(SpriteColour) + "\",\n";
   for (int y = 0; y < sprite.Height(); ++y) {
     out += '"';
     for (int x = 0; x < sprite.Width(); ++x)
@@ -556,33 +561,24 @@ RgbImage PaintFloor() {
   return DevelopPhotograph(canvas, random);
 }
 
-// Owns a TurboJPEG handle for the length of one encode or decode.
-class TurboHandle {
- public:
-  explicit TurboHandle(tjhandle handle) : Handle_(handle) {
-    if (!Handle_)
-      throw std::runtime_error(std::string("cannot start TurboJPEG: ") + tjGetErrorStr());
-  }
-  ~TurboHandle() { tjDestroy(Handle_); }
-  TurboHandle(const TurboHandle&) = delete;
-  TurboHandle& operator=(const TurboHandle&) = delete;
-
-  tjhandle Get() const { return Handle_; }
-  std::string Error() const { return tjGetErrorStr2(Handle_); }
-
- private:
-  tjhandle Handle_;
-};
+// A TurboJPEG handle for the length of one encode or decode.
+platform::TurboJpegHandle StartTurboJpeg(tjhandle handle) {
+  platform::TurboJpegHandle owned(handle);
+  if (!owned)
+    throw std::runtime_error("cannot start TurboJPEG: " + platform::TurboJpegError(owned));
+  return owned;
+}
 
 // A baseline JFIF JPEG with 4:2:0 chroma subsampling.
 std::vector<uint8_t> EncodeJpeg(const RgbImage& image) {
-  TurboHandle compressor(tjInitCompress());
+  const platform::TurboJpegHandle compressor = StartTurboJpeg(tjInitCompress());
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (tjCompress2(compressor.Get(), image.Bytes().data(), image.Width(), 0, image.Height(),
+  if (tjCompress2(compressor.get(), image.Bytes().data(), image.Width(), 0, image.Height(),
                   TJPF_RGB, &buffer, &size, TJSAMP_420, FloorJpegQuality, 0) != 0) {
     tjFree(buffer);
-    throw std::runtime_error("cannot encode the floor photograph: " + compressor.Error());
+    throw std::runtime_error("cannot encode the floor photograph: " +
+                             platform::TurboJpegError(compressor));
   }
   std::vector<uint8_t> bytes(buffer, buffer + size);
   tjFree(buffer);
@@ -592,21 +588,23 @@ std::vector<uint8_t> EncodeJpeg(const RgbImage& image) {
 // Decodes the encoded photograph the way the program will and makes sure that the sprite colour
 // does not occur in it: the lossy encoding could in principle create it.
 void CheckFloorHasNoSpriteColour(const std::vector<uint8_t>& jpeg) {
-  TurboHandle decompressor(tjInitDecompress());
+  const platform::TurboJpegHandle decompressor = StartTurboJpeg(tjInitDecompress());
   int width = 0;
   int height = 0;
   int subsampling = 0;
   int colourspace = 0;
-  if (tjDecompressHeader3(decompressor.Get(), jpeg.data(), jpeg.size(), &width, &height,
+  if (tjDecompressHeader3(decompressor.get(), jpeg.data(), jpeg.size(), &width, &height,
                           &subsampling, &colourspace) != 0)
-    throw std::runtime_error("cannot read back the floor photograph: " + decompressor.Error());
+    throw std::runtime_error("cannot read back the floor photograph: " +
+                             platform::TurboJpegError(decompressor));
   if (width != FloorWidth || height != FloorHeight || subsampling != TJSAMP_420)
     throw std::runtime_error("the floor photograph reads back as " + std::to_string(width) + " x " +
                              std::to_string(height) + " with the wrong subsampling");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-  if (tjDecompress2(decompressor.Get(), jpeg.data(), jpeg.size(), pixels.data(), width, 0, height,
+  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), pixels.data(), width, 0, height,
                     TJPF_RGB, 0) != 0)
-    throw std::runtime_error("cannot decode the floor photograph: " + decompressor.Error());
+    throw std::runtime_error("cannot decode the floor photograph: " +
+                             platform::TurboJpegError(decompressor));
   for (size_t i = 0; i < pixels.size(); i += 3) {
     if (Rgb{pixels[i], pixels[i + 1], pixels[i + 2]} == SpriteColour) {
       const size_t pixel = i / 3;

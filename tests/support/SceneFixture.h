@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "assets/Palette.h"
 #include "platform/EventLoop.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/PictureDecoder.h"
@@ -14,7 +15,7 @@
 
 namespace scene::testing_support {
 
-constexpr platform::Color SpriteColor = platform::Rgb(255, 0, 128);
+constexpr platform::Color SpriteColor = assets::SpritePixel;
 constexpr platform::Color PanelBackColor = platform::Rgb(240, 240, 240);
 constexpr int32_t FloorWidth = 509;
 constexpr int32_t FloorHeight = 373;

@@ -3,15 +3,19 @@
 
 #include <limits>
 
+#include "assets/Embedded.h"
 #include "platform/DrawingSurface.h"
 #include "platform/Keys.h"
 #include "platform/PictureDecoder.h"
 #include "platform/RasterCopy.h"
-#include "scene/Assets.h"
 
 namespace scene {
 
 namespace {
+
+platform::Image Decode(const assets::EmbeddedFile& file) {
+  return platform::DecodePicture(file.Bytes, file.Name);
+}
 
 // The sprite with its mask as transparency, for the window's icon (top byte alpha).
 platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& mask) {
@@ -30,17 +34,17 @@ platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& m
 Form1::Form1() : Window("Form1", 7980, 7665) {
   PictureFloor.Move(120, 120, 7695, 5655);
   PictureFloor.SetTabIndex(0);
-  PictureFloor.SetPicture(platform::DecodePicture(FloorJpg(), "floor.jpg"));
+  PictureFloor.SetPicture(Decode(assets::FloorJpg()));
 
   PictureMain.Move(120, 5880, 1935, 1755);
   PictureMain.SetTabIndex(1);
   PictureMain.SetAutoSize(true);
-  PictureMain.SetPicture(platform::DecodePicture(SpriteBmp(), "sprite.bmp"));
+  PictureMain.SetPicture(Decode(assets::SpriteBmp()));
 
   PictureMirror.Move(1800, 5880, 1935, 1755);
   PictureMirror.SetTabIndex(2);
   PictureMirror.SetAutoSize(true);
-  PictureMirror.SetPicture(platform::DecodePicture(MaskBmp(), "mask.bmp"));
+  PictureMirror.SetPicture(Decode(assets::MaskBmp()));
 
   // Stacking order, front first: the mask panel covers the sprite panel where they overlap.
   AddPanel(PictureFloor);

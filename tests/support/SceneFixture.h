@@ -5,12 +5,12 @@
 
 #include <memory>
 
+#include "assets/Embedded.h"
 #include "assets/Palette.h"
 #include "platform/EventLoop.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/PictureDecoder.h"
 #include "platform/RasterCopy.h"
-#include "scene/Assets.h"
 #include "scene/Form1.h"
 
 namespace scene::testing_support {
@@ -23,8 +23,10 @@ constexpr int32_t FloorHeight = 373;
 // The floor as the sprite should leave it at (x, y), worked out from the pictures by painting
 // the sprite colour wherever the sprite has it, independently of the raster copies.
 inline platform::Image ExpectedFloor(int64_t x, int64_t y) {
-  const platform::Image photo = platform::DecodePicture(FloorJpg(), "floor.jpg");
-  const platform::Image sprite = platform::DecodePicture(SpriteBmp(), "sprite.bmp");
+  const platform::Image photo =
+      platform::DecodePicture(assets::FloorJpg().Bytes, assets::FloorJpg().Name);
+  const platform::Image sprite =
+      platform::DecodePicture(assets::SpriteBmp().Bytes, assets::SpriteBmp().Name);
   platform::Image floor(FloorWidth, FloorHeight, PanelBackColor);
   floor.Draw(photo, {0, 0});
   for (int32_t j = 0; j < sprite.Height(); ++j) {

@@ -547,6 +547,18 @@ TEST_F(AssetTest, FloorPhotographHasItsSize) {
       << "got " << floor->Width() << " x " << floor->Height();
 }
 
+// The compositing tells the sprite from the floor by its colour, so the photograph, decoded as
+// the program decodes it, must never hold that colour exactly.
+TEST_F(AssetTest, FloorPhotographNeverHoldsTheSpriteColour) {
+  const std::optional<Image> floor = DecodeAsset("floor.jpg");
+  if (!floor) GTEST_SKIP() << "assets/floor.jpg does not exist yet";
+  for (int32_t y = 0; y < floor->Height(); ++y) {
+    for (int32_t x = 0; x < floor->Width(); ++x) {
+      ASSERT_NE(floor->At(x, y), assets::SpritePixel) << "at (" << x << ", " << y << ")";
+    }
+  }
+}
+
 // The mask is white where the sprite is black and black where the sprite is pink, so that an AND
 // with it clears exactly the sprite's pixels. It is not the bitwise complement of the sprite: that
 // would be (0, 255, 127) under the sprite colour.

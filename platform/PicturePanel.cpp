@@ -7,18 +7,6 @@
 
 namespace platform {
 
-namespace {
-
-int32_t TwipsToPixels(int32_t twips, const char* what) {
-  if (twips % TwipsPerPixel != 0) {
-    throw std::invalid_argument(std::string(what) + " of " + std::to_string(twips) +
-                                " twips is not a whole number of pixels");
-  }
-  return twips / TwipsPerPixel;
-}
-
-}  // namespace
-
 void PicturePanel::Move(int32_t leftTwips, int32_t topTwips, int32_t widthTwips,
                         int32_t heightTwips) {
   const int32_t width = TwipsToPixels(widthTwips, "a width");

@@ -7,10 +7,10 @@
 
 #include "platform/DrawingSurface.h"
 #include "platform/Image.h"
+#include "platform/Twips.h"
 
 namespace platform {
 
-constexpr int32_t TwipsPerPixel = 15;
 constexpr int32_t BorderPixels = 2;
 
 class PicturePanel;

@@ -33,7 +33,8 @@ void PaintFrameRing(Image& frame, const Rect& r, Color topLeft, Color bottomRigh
 
 Window::Window(std::string caption, int32_t clientWidthTwips, int32_t clientHeightTwips)
     : Caption_(std::move(caption)),
-      ClientSize_{clientWidthTwips / TwipsPerPixel, clientHeightTwips / TwipsPerPixel},
+      ClientSize_{TwipsToPixels(clientWidthTwips, "a client width"),
+                  TwipsToPixels(clientHeightTwips, "a client height")},
       Frame_(ClientSize_.Width, ClientSize_.Height, WindowBackColor) {}
 
 void Window::AddPanel(PicturePanel& panel) {
@@ -48,11 +49,9 @@ void Window::AddTimer(Timer& timer) {
 void Window::Open(Backend& backend) {
   Backend_ = &backend;
   backend.CreateWindow(Caption_, ClientSize_, Icon_);
-  // The panel with the lowest tab index starts with the focus.
-  const auto first = std::min_element(Panels_.begin(), Panels_.end(), [](auto* a, auto* b) {
-    return a->TabIndex() < b->TabIndex();
-  });
-  Focus_ = first == Panels_.end() ? nullptr : *first;
+  // The panel first in the tab order starts with the focus.
+  const std::vector<PicturePanel*> order = TabOrder();
+  Focus_ = order.empty() ? nullptr : order.front();
   if (Load) Load();
   Compose(Frame_.Bounds());
 }
@@ -131,13 +130,19 @@ void Window::HandleKey(const Event& event) {
 
 void Window::MoveFocus(bool backwards) {
   if (Panels_.empty() || Focus_ == nullptr) return;
-  std::vector<PicturePanel*> order = Panels_;
-  std::stable_sort(order.begin(), order.end(),
-                   [](auto* a, auto* b) { return a->TabIndex() < b->TabIndex(); });
+  const std::vector<PicturePanel*> order = TabOrder();
   const auto at = std::find(order.begin(), order.end(), Focus_) - order.begin();
   const auto count = static_cast<std::ptrdiff_t>(order.size());
   const auto next = (at + (backwards ? count - 1 : 1)) % count;
   ChangeFocus(order[static_cast<size_t>(next)], Active_);
+}
+
+std::vector<PicturePanel*> Window::TabOrder() const {
+  // Panels with the same tab index keep the order they were added in.
+  std::vector<PicturePanel*> order = Panels_;
+  std::stable_sort(order.begin(), order.end(),
+                   [](auto* a, auto* b) { return a->TabIndex() < b->TabIndex(); });
+  return order;
 }
 
 void Window::RefreshPanel(PicturePanel& panel) {

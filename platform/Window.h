@@ -16,6 +16,7 @@ namespace platform {
 
 class Window : public PanelHost {
  public:
+  // Throws std::invalid_argument for a client size that is not a whole number of pixels.
   Window(std::string caption, int32_t clientWidthTwips, int32_t clientHeightTwips);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -53,6 +54,8 @@ class Window : public PanelHost {
 
  private:
   void HandleKey(const Event& event);
+  // The panels by tab index, the order in which Tab moves the focus.
+  std::vector<PicturePanel*> TabOrder() const;
   void MoveFocus(bool backwards);
   void ChangeFocus(PicturePanel* next, bool windowActive);
   void Compose(const Rect& area);

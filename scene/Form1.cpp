@@ -17,6 +17,10 @@ platform::Image Decode(const assets::EmbeddedFile& file) {
   return platform::DecodePicture(file.Bytes, file.Name);
 }
 
+void Place(platform::PicturePanel& panel, const TwipsPlace& place) {
+  panel.Move(place.Left, place.Top, place.Width, place.Height);
+}
+
 // The sprite with its mask as transparency, for the window's icon (top byte alpha).
 platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& mask) {
   platform::Image icon(sprite.Width(), sprite.Height());
@@ -31,17 +35,17 @@ platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& m
 
 }  // namespace
 
-Form1::Form1() : Window("Form1", 7980, 7665) {
-  PictureFloor.Move(120, 120, 7695, 5655);
+Form1::Form1() : Window("Form1", ClientWidthTwips, ClientHeightTwips) {
+  Place(PictureFloor, FloorPlace);
   PictureFloor.SetTabIndex(0);
   PictureFloor.SetPicture(Decode(assets::FloorJpg()));
 
-  PictureMain.Move(120, 5880, 1935, 1755);
+  Place(PictureMain, SpritePlace);
   PictureMain.SetTabIndex(1);
   PictureMain.SetAutoSize(true);
   PictureMain.SetPicture(Decode(assets::SpriteBmp()));
 
-  PictureMirror.Move(1800, 5880, 1935, 1755);
+  Place(PictureMirror, MaskPlace);
   PictureMirror.SetTabIndex(2);
   PictureMirror.SetAutoSize(true);
   PictureMirror.SetPicture(Decode(assets::MaskBmp()));

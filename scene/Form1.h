@@ -16,6 +16,20 @@ constexpr std::chrono::milliseconds TickInterval{10};
 constexpr int16_t StartX = 100;
 constexpr int16_t StartY = 100;
 
+// The layout as designed, in twips: the window's client area and each panel's place in it.
+struct TwipsPlace {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+constexpr int32_t ClientWidthTwips = 7980;
+constexpr int32_t ClientHeightTwips = 7665;
+constexpr TwipsPlace FloorPlace{120, 120, 7695, 5655};
+// The sprite and mask panels size themselves to their pictures, which these sizes match.
+constexpr TwipsPlace SpritePlace{120, 5880, 1935, 1755};
+constexpr TwipsPlace MaskPlace{1800, 5880, 1935, 1755};
+
 class Form1 : public platform::Window {
  public:
   // Lays out the controls and decodes the pictures; throws platform::PictureError.

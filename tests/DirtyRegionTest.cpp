@@ -25,6 +25,10 @@ TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
   const uint32_t seed = 20261222;
   std::mt19937 random(seed);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  // The places where the sprite just reaches into the floor or just leaves it.
+  const platform::Size sprite = Form->PictureMain.Picture().Size();
+  const int32_t leftEdge = 1 - sprite.Width, rightEdge = FloorWidth - 1;
+  const int32_t topEdge = 1 - sprite.Height, bottomEdge = FloorHeight - 1;
   int32_t x = 100, y = 100;
   for (int frame = 0; frame < 3000; ++frame) {
     switch (pick(0, 9)) {
@@ -32,12 +36,16 @@ TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
         x = pick(-400, 900);
         y = pick(-400, 800);
         break;
-      case 1:  // right up to an edge
-        x = pick(0, 1) ? -124 + pick(-2, 2) : 508 + pick(-2, 2);
+      case 1: {  // right up to an edge
+        const bool left = pick(0, 1);
+        x = (left ? leftEdge : rightEdge) + pick(-2, 2);
         break;
-      case 2:
-        y = pick(0, 1) ? -112 + pick(-2, 2) : 372 + pick(-2, 2);
+      }
+      case 2: {
+        const bool top = pick(0, 1);
+        y = (top ? topEdge : bottomEdge) + pick(-2, 2);
         break;
+      }
       default:  // a tick of one or two held keys
         x += 10 * pick(-1, 1);
         y += 10 * pick(-1, 1);
@@ -83,7 +91,7 @@ TEST_F(DirtyRegions, ExposeRepaintsTheWholeWindow) {
   Draw(300, 200);
   Form->HandleEvent({.Kind = EventKind::Exposed});
   ASSERT_EQ(Backend.LastAreas().size(), 1u);
-  EXPECT_EQ(Backend.LastAreas()[0], (platform::Rect{0, 0, 532, 511}));
+  EXPECT_EQ(Backend.LastAreas()[0], Form->Frame().Bounds());
 }
 
 }  // namespace

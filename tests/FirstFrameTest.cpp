@@ -11,27 +11,43 @@ using platform::Rect;
 
 class FirstFrame : public SceneFixture {};
 
+// The pixel rectangle of a place designed in twips.
+Rect InPixels(const TwipsPlace& place) {
+  using platform::TwipsToPixels;
+  return {TwipsToPixels(place.Left, "left"), TwipsToPixels(place.Top, "top"),
+          TwipsToPixels(place.Width, "width"), TwipsToPixels(place.Height, "height")};
+}
+
 TEST_F(FirstFrame, WindowAndPanelsAreLaidOutAsDesigned) {
+  using platform::BorderPixels;
   EXPECT_EQ(Backend.Caption(), "Form1");
-  EXPECT_EQ(Backend.ClientSize(), (platform::Size{532, 511}));
+  EXPECT_EQ(Backend.ClientSize(),
+            (platform::Size{platform::TwipsToPixels(ClientWidthTwips, "width"),
+                            platform::TwipsToPixels(ClientHeightTwips, "height")}));
+  EXPECT_EQ(Backend.ClientSize(), Form->ClientSize());
   EXPECT_TRUE(Backend.Shown());
   struct Layout {
     const platform::PicturePanel& Panel;
-    Rect Outer;
-    int32_t WidthTwips, HeightTwips;
+    TwipsPlace Place;
     int TabIndex;
   };
-  for (const Layout& l : {Layout{Form->PictureFloor, {8, 8, 513, 377}, 7695, 5655, 0},
-                          Layout{Form->PictureMain, {8, 392, 129, 117}, 1935, 1755, 1},
-                          Layout{Form->PictureMirror, {120, 392, 129, 117}, 1935, 1755, 2}}) {
+  for (const Layout& l :
+       {Layout{Form->PictureFloor, FloorPlace, 0}, Layout{Form->PictureMain, SpritePlace, 1},
+        Layout{Form->PictureMirror, MaskPlace, 2}}) {
     SCOPED_TRACE(l.Panel.Name());
-    EXPECT_EQ(l.Panel.OuterRect(), l.Outer);
+    const Rect outer = l.Panel.OuterRect();
+    EXPECT_EQ(outer, InPixels(l.Place));
+    EXPECT_EQ(platform::Intersect(outer, Form->Frame().Bounds()), outer) << "inside the window";
     EXPECT_EQ(l.Panel.Hdc().Pixels().Size(),
-              (platform::Size{l.Outer.Width - 4, l.Outer.Height - 4}));
-    EXPECT_EQ(l.Panel.Width(), l.WidthTwips);
-    EXPECT_EQ(l.Panel.Height(), l.HeightTwips);
+              (platform::Size{outer.Width - 2 * BorderPixels, outer.Height - 2 * BorderPixels}));
+    EXPECT_EQ(l.Panel.Width(), l.Place.Width);
+    EXPECT_EQ(l.Panel.Height(), l.Place.Height);
     EXPECT_EQ(l.Panel.TabIndex(), l.TabIndex);
     EXPECT_TRUE(l.Panel.AutoRedraw());
+  }
+  // The sprite and the mask panel are sized to their pictures, which the design matches.
+  for (const platform::PicturePanel* panel : {&Form->PictureMain, &Form->PictureMirror}) {
+    EXPECT_EQ(panel->Hdc().Pixels().Size(), panel->Picture().Size()) << panel->Name();
   }
   EXPECT_TRUE(Form->PictureFloor.HasFocus());
   for (const platform::Timer* t :
@@ -47,6 +63,17 @@ TEST_F(FirstFrame, FloorShowsTheEllipseAtTheStartPositionAndThePhotographElsewhe
   const platform::Image expected = ExpectedFloor(100, 100);
   EXPECT_TRUE(Floor() == expected) << FirstDifference(Floor(), expected);
 
+  // The sprite's pixels, whole, moved to the start position.
+  const platform::Image& sprite = Form->PictureMain.Picture();
+  int spritePixels = 0;
+  Rect spriteBounds;
+  for (int32_t y = 0; y < sprite.Height(); ++y) {
+    for (int32_t x = 0; x < sprite.Width(); ++x) {
+      if (sprite.At(x, y) != SpriteColor) continue;
+      ++spritePixels;
+      spriteBounds = platform::Union(spriteBounds, {x + StartX, y + StartY, 1, 1});
+    }
+  }
   int count = 0;
   Rect bounds;
   for (int32_t y = 0; y < Floor().Height(); ++y) {
@@ -57,10 +84,12 @@ TEST_F(FirstFrame, FloorShowsTheEllipseAtTheStartPositionAndThePhotographElsewhe
       }
     }
   }
-  EXPECT_EQ(count, 4730);
-  EXPECT_EQ(bounds, (Rect{121, 115, 76, 80})) << "columns 121 to 196, rows 115 to 194";
+  EXPECT_GT(spritePixels, 0);
+  EXPECT_EQ(count, spritePixels);
+  EXPECT_EQ(bounds, spriteBounds);
+  // The photograph is a row shorter than the floor, whose background shows below it.
   for (int32_t x = 0; x < FloorWidth; ++x) {
-    ASSERT_EQ(Floor().At(x, 372), PanelBackColor) << "bottom row, column " << x;
+    ASSERT_EQ(Floor().At(x, FloorHeight - 1), PanelBackColor) << "bottom row, column " << x;
   }
 }
 
@@ -68,15 +97,19 @@ TEST_F(FirstFrame, ScreenShowsTheComposedFrameWithTheMaskPanelInFront) {
   EXPECT_TRUE(Backend.Screen() == Form->Frame())
       << FirstDifference(Backend.Screen(), Form->Frame());
   const platform::Image& screen = Backend.Screen();
-  // The floor's client area starts at (10, 10) inside its border.
-  EXPECT_EQ(screen.At(10 + 150, 10 + 150), SpriteColor);
+  const Rect floor = Form->PictureFloor.ClientRect();
+  EXPECT_EQ(screen.At(floor.X + 150, floor.Y + 150), SpriteColor);
   // In the strip where the panels overlap, the mask panel's white surround covers the sprite
   // panel's black one.
-  for (int32_t x = 122; x <= 136; ++x) {
-    ASSERT_EQ(screen.At(x, 394 + 5), platform::Rgb(255, 255, 255)) << "column " << x;
+  const Rect mask = Form->PictureMirror.ClientRect();
+  const Rect spritePanel = Form->PictureMain.OuterRect();
+  ASSERT_LT(mask.X, spritePanel.Right()) << "the panels overlap";
+  const int32_t row = mask.Y + 5;
+  for (int32_t x = mask.X; x < spritePanel.Right(); ++x) {
+    ASSERT_EQ(screen.At(x, row), platform::Rgb(255, 255, 255)) << "column " << x;
   }
   // Left of the strip the sprite panel's black surround shows.
-  EXPECT_EQ(screen.At(115, 394 + 5), 0u);
+  EXPECT_EQ(screen.At(Form->PictureMirror.OuterRect().X - 5, row), 0u);
 }
 
 TEST_F(FirstFrame, SourcePanelsKeepTheirPicturesWhateverIsDrawn) {
@@ -120,8 +153,9 @@ TEST_P(FloorAtPosition, EqualsThePhotographWithTheSpritePaintedOnIt) {
 INSTANTIATE_TEST_SUITE_P(Positions, FloorAtPosition,
                          ::testing::Values(Position{100, 100}, Position{-200, -200},
                                            Position{600, 100}, Position{450, 300}, Position{0, 0},
-                                           Position{-60, -50}, Position{508, 372},
-                                           Position{509, 373}, Position{-124, -112},
+                                           Position{-60, -50},
+                                           Position{FloorWidth - 1, FloorHeight - 1},
+                                           Position{FloorWidth, FloorHeight}, Position{-124, -112},
                                            Position{-125, 100}, Position{32767, -32768},
                                            Position{-2147483647 - 1, 32767}),
                          [](const auto& info) {

@@ -261,21 +261,24 @@ TEST_F(Movement, TabMovesTheFocusAlongTheTabOrderAndArrowsNever) {
 TEST_F(Movement, FocusShowsOnTheBorderAndNeverOnThePictures) {
   constexpr Color Focus = Rgb(0, 120, 215);
   const Image floorBefore = Floor();
-  EXPECT_EQ(Backend.Screen().At(8, 8), Focus);
-  EXPECT_NE(Backend.Screen().At(8, 392), Focus);
+  // The top-left corners of the floor's and the sprite panel's borders.
+  const Rect floor = Form->PictureFloor.OuterRect();
+  const Rect sprite = Form->PictureMain.OuterRect();
+  EXPECT_EQ(Backend.Screen().At(floor.X, floor.Y), Focus);
+  EXPECT_NE(Backend.Screen().At(sprite.X, sprite.Y), Focus);
   Backend.PostKeyDown(VkTab);
   RunFor(10);
-  EXPECT_NE(Backend.Screen().At(8, 8), Focus);
-  EXPECT_EQ(Backend.Screen().At(8, 392), Focus);
+  EXPECT_NE(Backend.Screen().At(floor.X, floor.Y), Focus);
+  EXPECT_EQ(Backend.Screen().At(sprite.X, sprite.Y), Focus);
   EXPECT_TRUE(Floor() == floorBefore);
   EXPECT_TRUE(Backend.Screen() == Form->Frame());
   // Without the window's own focus no panel shows it.
   Backend.Post({.Kind = EventKind::FocusLost});
   RunFor(10);
-  EXPECT_NE(Backend.Screen().At(8, 392), Focus);
+  EXPECT_NE(Backend.Screen().At(sprite.X, sprite.Y), Focus);
   Backend.Post({.Kind = EventKind::FocusGained});
   RunFor(10);
-  EXPECT_EQ(Backend.Screen().At(8, 392), Focus);
+  EXPECT_EQ(Backend.Screen().At(sprite.X, sprite.Y), Focus);
 }
 
 TEST_F(Movement, StalledLoopGetsOneTickNotABurst) {
@@ -293,6 +296,7 @@ TEST_F(Movement, StalledLoopGetsOneTickNotABurst) {
 
 TEST_F(Movement, ResizingTheWindowMovesNothing) {
   const Image before = Form->Frame();
+  const Rect floorBefore = Form->PictureFloor.OuterRect();
   Backend.Post({.Kind = EventKind::Resized, .NewSize = {700, 600}});
   RunFor(10);
   const Image& after = Form->Frame();
@@ -305,7 +309,7 @@ TEST_F(Movement, ResizingTheWindowMovesNothing) {
   EXPECT_EQ(after.At(650, 550), Rgb(240, 240, 240));
   Backend.Post({.Kind = EventKind::Resized, .NewSize = {100, 80}});
   RunFor(10);
-  EXPECT_EQ(Form->PictureFloor.OuterRect(), (Rect{8, 8, 513, 377}));
+  EXPECT_EQ(Form->PictureFloor.OuterRect(), floorBefore);
   EXPECT_TRUE(Backend.Screen() == Form->Frame());
 }
 

@@ -17,8 +17,11 @@ namespace scene::testing_support {
 
 constexpr platform::Color SpriteColor = assets::SpritePixel;
 constexpr platform::Color PanelBackColor = platform::Rgb(240, 240, 240);
-constexpr int32_t FloorWidth = 509;
-constexpr int32_t FloorHeight = 373;
+// The floor's client area, as the scene lays it out.
+constexpr int32_t FloorWidth =
+    platform::TwipsToPixels(FloorPlace.Width, "the floor's width") - 2 * platform::BorderPixels;
+constexpr int32_t FloorHeight =
+    platform::TwipsToPixels(FloorPlace.Height, "the floor's height") - 2 * platform::BorderPixels;
 
 // The floor as the sprite should leave it at (x, y), worked out from the pictures by painting
 // the sprite colour wherever the sprite has it, independently of the raster copies.

@@ -6,9 +6,16 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/RasterCopy.h"
 #include "platform/RectList.h"
 
 namespace platform {
+
+// Raster-operation codes as the classic GDI defines them; the codes are part of BitBlt's
+// contract, and stop there: inside the toolkit a copy takes a RasterOp.
+constexpr uint32_t SRCCOPY = 0x00CC0020;
+constexpr uint32_t SRCAND = 0x008800C6;
+constexpr uint32_t SRCPAINT = 0x00EE0086;
 
 // The off-screen image a panel shows: its background and picture (the base) with whatever has
 // been drawn on it. It remembers where it was drawn on, so that clearing restores only those
@@ -34,9 +41,9 @@ class DrawingSurface {
                      uint32_t rop);
 
  private:
-  // Where a copy from this surface with `rop` can change anything; remembered until the
+  // Where a copy from this surface with `op` can change anything; remembered until the
   // surface's pixels change, since the sprite and mask are copied from many times.
-  Rect ActiveArea(uint32_t rop) const;
+  Rect ActiveArea(RasterOp op) const;
   void PixelsChanged();
 
   Image Pixels_;
@@ -49,8 +56,9 @@ class DrawingSurface {
 
 // Combines width x height pixels of `source` from (sourceX, sourceY) into `dest` at
 // (destX, destY) with SRCCOPY, SRCAND or SRCPAINT. Only pixels whose source lies inside the
-// source image and whose destination lies inside the destination image take part. Returns
-// false, changing nothing, for an unknown raster operation.
+// source image and whose destination lies inside the destination image take part (ClipCopy);
+// any 32-bit values are accepted. Returns false, changing nothing, for an unknown raster
+// operation.
 bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, int32_t height,
             const DrawingSurface& source, int32_t sourceX, int32_t sourceY, uint32_t rop);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -49,5 +50,32 @@ inline Rect Union(const Rect& a, const Rect& b) {
   const int32_t top = std::min(a.Y, b.Y);
   return {left, top, std::max(a.Right(), b.Right()) - left, std::max(a.Bottom(), b.Bottom()) - top};
 }
+
+// The part of a copy between two images that touches real pixels: Width x Height pixels from
+// (SourceX, SourceY) of the source land on (DestX, DestY) of the destination, all of it inside
+// both images.
+struct ClippedCopy {
+  int32_t DestX = 0;
+  int32_t DestY = 0;
+  int32_t SourceX = 0;
+  int32_t SourceY = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+
+  Rect DestRect() const { return {DestX, DestY, Width, Height}; }
+  Rect SourceRect() const { return {SourceX, SourceY, Width, Height}; }
+  friend bool operator==(const ClippedCopy&, const ClippedCopy&) = default;
+};
+
+// The one clipping rule of every copy between images: the rectangle `from` of a source of size
+// `source` is copied with its top-left at `at` of a destination of size `dest`, and a pixel
+// takes part only where its source pixel lies inside the source and its destination pixel
+// inside the destination. Any 32-bit values are accepted (`from` may reach past the 32-bit
+// range); the arithmetic is done in 64 bits, so nothing overflows. Returns nothing when no
+// pixel takes part.
+std::optional<ClippedCopy> ClipCopy(Size dest, Point at, Size source, const Rect& from);
+
+// The part of `copy` whose source pixels lie inside `sourceArea`; nothing when none do.
+std::optional<ClippedCopy> NarrowToSource(const ClippedCopy& copy, const Rect& sourceArea);
 
 }  // namespace platform

@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/RasterCopy.h"
-
 namespace platform {
 
 namespace {
@@ -29,18 +27,34 @@ void Image::Fill(const Rect& area, Color c) {
   for (int32_t y = r.Y; y < r.Bottom(); ++y) std::fill_n(Row(y) + r.X, r.Width, c);
 }
 
+void Image::Copy(const Image& source, const ClippedCopy& copy) {
+  if (&source == this) {
+    // A copy within one image reads a snapshot, so that no pixel is read after it was written.
+    const Image snapshot = source;
+    Copy(snapshot, copy);
+    return;
+  }
+  for (int32_t j = 0; j < copy.Height; ++j) {
+    std::copy_n(source.Row(copy.SourceY + j) + copy.SourceX, copy.Width,
+                Row(copy.DestY + j) + copy.DestX);
+  }
+}
+
 void Image::Draw(const Image& source, Point at) {
-  RasterCopy(*this, at.X, at.Y, source.Width(), source.Height(), source, 0, 0, SRCCOPY);
+  if (const auto copy = ClipCopy(Size(), at, source.Size(), source.Bounds())) Copy(source, *copy);
 }
 
 void Image::Draw(const Image& source, Point at, const Rect& clip) {
   const Rect r = Intersect(clip, {at.X, at.Y, source.Width(), source.Height()});
   if (r.Empty()) return;
-  RasterCopy(*this, r.X, r.Y, r.Width, r.Height, source, r.X - at.X, r.Y - at.Y, SRCCOPY);
+  const Rect from{r.X - at.X, r.Y - at.Y, r.Width, r.Height};
+  if (const auto copy = ClipCopy(Size(), {r.X, r.Y}, source.Size(), from)) Copy(source, *copy);
 }
 
 void Image::CopyArea(const Image& source, const Rect& area) {
-  RasterCopy(*this, area.X, area.Y, area.Width, area.Height, source, area.X, area.Y, SRCCOPY);
+  if (const auto copy = ClipCopy(Size(), {area.X, area.Y}, source.Size(), area)) {
+    Copy(source, *copy);
+  }
 }
 
 }  // namespace platform

@@ -46,6 +46,8 @@ class Image {
 
   // Fills the part of `area` that lies inside the image.
   void Fill(const Rect& area, Color c);
+  // Copies the pixels of `copy`, which lies inside both images, from `source`.
+  void Copy(const Image& source, const ClippedCopy& copy);
   // Copies `source` unscaled with its top-left at `at`, clipped to this image.
   void Draw(const Image& source, Point at);
   // The same, writing only inside `clip`.

@@ -7,7 +7,6 @@
 #include "platform/DrawingSurface.h"
 #include "platform/Keys.h"
 #include "platform/PictureDecoder.h"
-#include "platform/RasterCopy.h"
 
 namespace scene {
 

@@ -1,4 +1,4 @@
-// The clipping contract and the bitwise results of raster copies.
+// The clipping contract, the bitwise results of raster copies, and BitBlt's codes.
 #include "platform/RasterCopy.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+
+#include "platform/DrawingSurface.h"
 
 namespace platform {
 
@@ -36,7 +38,7 @@ Image Pattern(int32_t width, int32_t height, Color seed) {
 // The contract, pixel by pixel: copy index (i, j) takes part only where its source pixel lies
 // inside the source and its destination pixel inside the destination.
 Image Reference(const Image& dest, int64_t x, int64_t y, int64_t w, int64_t h, const Image& src,
-                int64_t sx, int64_t sy, uint32_t rop) {
+                int64_t sx, int64_t sy, RasterOp op) {
   Image out = dest;
   for (int64_t j = 0; j < h; ++j) {
     for (int64_t i = 0; i < w; ++i) {
@@ -44,7 +46,7 @@ Image Reference(const Image& dest, int64_t x, int64_t y, int64_t w, int64_t h, c
       if (dx < 0 || dy < 0 || dx >= dest.Width() || dy >= dest.Height()) continue;
       if (px < 0 || py < 0 || px >= src.Width() || py >= src.Height()) continue;
       const Color d = dest.At(dx, dy), s = src.At(px, py);
-      out.Set(dx, dy, rop == SRCAND ? (d & s) : rop == SRCPAINT ? (d | s) : s);
+      out.Set(dx, dy, op == RasterOp::And ? (d & s) : op == RasterOp::Or ? (d | s) : s);
     }
   }
   return out;
@@ -63,7 +65,8 @@ class ClipTable : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(ClipTable, ClipsToBothImagesAndTouchesNothingElse) {
   const ClipCase& c = GetParam();
-  const auto got = ClipCopy(c.Dest, c.X, c.Y, c.Width, c.Height, c.Source, c.SourceX, c.SourceY);
+  const Rect from{c.SourceX, c.SourceY, c.Width, c.Height};
+  const auto got = ClipCopy(c.Dest, {c.X, c.Y}, c.Source, from);
   if (c.Expected) {
     ASSERT_TRUE(got.has_value()) << "expected " << *c.Expected << ", got no copy";
     EXPECT_EQ(*got, *c.Expected);
@@ -72,23 +75,19 @@ TEST_P(ClipTable, ClipsToBothImagesAndTouchesNothingElse) {
   }
 
   // The copy itself: the clipped rectangle combined, every other pixel unchanged.
-  for (uint32_t rop : {SRCAND, SRCPAINT}) {
+  for (RasterOp op : {RasterOp::Copy, RasterOp::And, RasterOp::Or}) {
     Image dest = Pattern(c.Dest.Width, c.Dest.Height, 7);
     const Image source = Pattern(c.Source.Width, c.Source.Height, 11);
     Image expected = dest;
     if (c.Expected) {
       const ClippedCopy& e = *c.Expected;
       expected =
-          Reference(dest, e.DestX, e.DestY, e.Width, e.Height, source, e.SourceX, e.SourceY, rop);
+          Reference(dest, e.DestX, e.DestY, e.Width, e.Height, source, e.SourceX, e.SourceY, op);
     }
-    Rect changed;
-    EXPECT_TRUE(
-        RasterCopy(dest, c.X, c.Y, c.Width, c.Height, source, c.SourceX, c.SourceY, rop, &changed));
-    EXPECT_TRUE(dest == expected) << "pixels differ from the clipped copy, rop " << std::hex << rop;
-    const Rect wanted = c.Expected ? Rect{c.Expected->DestX, c.Expected->DestY, c.Expected->Width,
-                                          c.Expected->Height}
-                                   : Rect{};
-    EXPECT_EQ(changed, wanted);
+    const Rect changed = RasterCopy(dest, {c.X, c.Y}, source, from, op);
+    EXPECT_TRUE(dest == expected) << "pixels differ from the clipped copy, op "
+                                  << static_cast<int>(op);
+    EXPECT_EQ(changed, c.Expected ? c.Expected->DestRect() : Rect{});
   }
 }
 
@@ -137,14 +136,16 @@ TEST(RasterCopy, MatchesTheContractOnRandomSmallCopies) {
     const Image source = Pattern(pick(0, 7), pick(0, 7), static_cast<Color>(round + 1));
     const int32_t x = pick(-10, 12), y = pick(-10, 12), w = pick(-2, 12), h = pick(-2, 12);
     const int32_t sx = pick(-9, 9), sy = pick(-9, 9);
-    const uint32_t rop = round % 3 == 0 ? SRCAND : round % 3 == 1 ? SRCPAINT : SRCCOPY;
+    const RasterOp op = round % 3 == 0   ? RasterOp::And
+                        : round % 3 == 1 ? RasterOp::Or
+                                         : RasterOp::Copy;
     Image got = dest;
-    ASSERT_TRUE(RasterCopy(got, x, y, w, h, source, sx, sy, rop));
-    ASSERT_TRUE(got == Reference(dest, x, y, w, h, source, sx, sy, rop))
+    RasterCopy(got, {x, y}, source, {sx, sy, w, h}, op);
+    ASSERT_TRUE(got == Reference(dest, x, y, w, h, source, sx, sy, op))
         << "copy of " << w << " x " << h << " from (" << sx << ", " << sy << ") of a "
         << source.Width() << " x " << source.Height() << " source to (" << x << ", " << y
-        << ") of a " << dest.Width() << " x " << dest.Height() << " destination, rop " << std::hex
-        << rop;
+        << ") of a " << dest.Width() << " x " << dest.Height() << " destination, op "
+        << static_cast<int>(op);
   }
 }
 
@@ -158,22 +159,47 @@ TEST(RasterCopy, CombinesEveryBitOfEveryChannel) {
         Bits{0x808080, 0xFF0080, 0x800080, 0xFF8080}}) {
     Image andDest(1, 1, b.Dest), orDest(1, 1, b.Dest);
     const Image source(1, 1, b.Source);
-    RasterCopy(andDest, 0, 0, 1, 1, source, 0, 0, SRCAND);
-    RasterCopy(orDest, 0, 0, 1, 1, source, 0, 0, SRCPAINT);
+    RasterCopy(andDest, {0, 0}, source, source.Bounds(), RasterOp::And);
+    RasterCopy(orDest, {0, 0}, source, source.Bounds(), RasterOp::Or);
     EXPECT_EQ(andDest.At(0, 0), b.And) << std::hex << b.Dest << " AND " << b.Source;
     EXPECT_EQ(orDest.At(0, 0), b.Or) << std::hex << b.Dest << " OR " << b.Source;
   }
 }
 
-TEST(RasterCopy, UnknownOperationChangesNothingAndFails) {
-  Image dest = Pattern(8, 8, 3);
-  const Image before = dest;
-  Rect changed{1, 1, 1, 1};
+// A surface whose base is `picture`, with nothing counted as changed yet.
+DrawingSurface SurfaceOf(const Image& picture) {
+  DrawingSurface surface;
+  surface.Reset(picture);
+  surface.TakeChanges();
+  return surface;
+}
+
+TEST(BitBlt, EachCodeCombinesWithItsOperation) {
+  struct Code {
+    uint32_t Rop;
+    RasterOp Op;
+  };
+  for (const Code& c :
+       {Code{SRCCOPY, RasterOp::Copy}, Code{SRCAND, RasterOp::And}, Code{SRCPAINT, RasterOp::Or}}) {
+    SCOPED_TRACE(std::to_string(c.Rop));
+    const Image picture = Pattern(9, 7, 3);
+    const Image sprite = Pattern(5, 4, 5);
+    DrawingSurface dest = SurfaceOf(picture);
+    const DrawingSurface source = SurfaceOf(sprite);
+    EXPECT_TRUE(BitBlt(dest, 6, -1, 5, 4, source, 1, 0, c.Rop));
+    EXPECT_TRUE(dest.Pixels() == Reference(picture, 6, -1, 5, 4, sprite, 1, 0, c.Op));
+    EXPECT_EQ(dest.TakeChanges(), (std::vector<Rect>{{6, 0, 3, 3}}));
+  }
+}
+
+TEST(BitBlt, UnknownCodeChangesNothingAndFails) {
+  DrawingSurface dest = SurfaceOf(Pattern(8, 8, 3));
+  const DrawingSurface source = SurfaceOf(Pattern(8, 8, 5));
+  const Image before = dest.Pixels();
   for (uint32_t rop : {0u, 0x00660046u /* SRCINVERT */, 0xFFFFFFFFu}) {
-    EXPECT_FALSE(RasterCopy(dest, 0, 0, 8, 8, Pattern(8, 8, 5), 0, 0, rop, &changed))
-        << std::hex << rop;
-    EXPECT_TRUE(dest == before);
-    EXPECT_TRUE(changed.Empty());
+    EXPECT_FALSE(BitBlt(dest, 0, 0, 8, 8, source, 0, 0, rop)) << std::hex << rop;
+    EXPECT_TRUE(dest.Pixels() == before);
+    EXPECT_TRUE(dest.TakeChanges().empty());
   }
 }
 

@@ -76,10 +76,8 @@ class SceneFixture : public ::testing::Test {
     Reference = Form->PictureFloor.Hdc().Base();
     const platform::Image& mask = Form->PictureMirror.Hdc().Pixels();
     const platform::Image& sprite = Form->PictureMain.Hdc().Pixels();
-    platform::RasterCopy(Reference, x, y, mask.Width(), mask.Height(), mask, 0, 0,
-                         platform::SRCAND);
-    platform::RasterCopy(Reference, x, y, sprite.Width(), sprite.Height(), sprite, 0, 0,
-                         platform::SRCPAINT);
+    platform::RasterCopy(Reference, {x, y}, mask, mask.Bounds(), platform::RasterOp::And);
+    platform::RasterCopy(Reference, {x, y}, sprite, sprite.Bounds(), platform::RasterOp::Or);
     return Reference;
   }
 

@@ -7,8 +7,8 @@ namespace platform {
 
 bool EventLoop::Start() {
   Invoke([this] {
-    Window_.Open(Backend_);
-    Window_.Show();
+    Window_.Open(EventLoopKey{}, Backend_);
+    Window_.Show(EventLoopKey{});
   });
   return Running();
 }
@@ -29,7 +29,7 @@ bool EventLoop::Step(std::optional<TimePoint> limit) {
   const TimePoint now = Backend_.Now();
   std::optional<TimePoint> deadline = limit;
   for (Timer* timer : Window_.Timers()) {
-    timer->Arm(now);
+    timer->Arm(EventLoopKey{}, now);
     if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   }
   if (auto event = Backend_.WaitEvent(deadline)) {
@@ -37,7 +37,7 @@ bool EventLoop::Step(std::optional<TimePoint> limit) {
       ExitStatus_ = 0;
       return true;
     }
-    Invoke([&] { Window_.HandleEvent(*event); });
+    Invoke([&] { Window_.HandleEvent(EventLoopKey{}, *event); });
     FireDueTimers();
     return true;
   }
@@ -50,8 +50,8 @@ void EventLoop::FireDueTimers() {
   for (Timer* timer : Window_.Timers()) {
     if (!Running()) return;
     // A timer enabled by the event just delivered starts counting now.
-    timer->Arm(now);
-    if (timer->TakeDue(now) && timer->Tick) Invoke(timer->Tick);
+    timer->Arm(EventLoopKey{}, now);
+    if (timer->TakeDue(EventLoopKey{}, now) && timer->Tick) Invoke(timer->Tick);
   }
 }
 

@@ -70,14 +70,16 @@ class PicturePanel {
   // Raised when the keyboard focus leaves the panel (to another panel or another window).
   std::function<void()> LostFocus;
 
-  // The window's side.
-  void AttachHost(PanelHost& host) { Host_ = &host; }
+  // Where the window shows the panel.
   Rect OuterRect() const { return Outer_; }  // pixels, window client coordinates
   Rect ClientRect() const;                   // pixels, window client coordinates
   // What the client area shows now.
   const Image& Shown() const { return AutoRedraw_ ? Surface_.Pixels() : Surface_.Base(); }
 
  private:
+  // Only the window that holds the panel attaches itself as its host.
+  friend class Window;
+  void AttachHost(PanelHost& host) { Host_ = &host; }
   void Rebuild();
 
   std::string Name_;

@@ -14,12 +14,12 @@ void Timer::SetEnabled(bool enabled) {
   Deadline_.reset();
 }
 
-void Timer::Arm(TimePoint now) {
+void Timer::Arm(EventLoopKey, TimePoint now) {
   // An interval of zero never ticks, as with the classic toolkits.
   if (Enabled_ && !Deadline_ && Interval_.count() > 0) Deadline_ = now + Interval_;
 }
 
-bool Timer::TakeDue(TimePoint now) {
+bool Timer::TakeDue(EventLoopKey, TimePoint now) {
   if (!Enabled_ || !Deadline_ || now < *Deadline_) return false;
   TimePoint next = *Deadline_ + Interval_;
   if (next <= now) next = now + Interval_;

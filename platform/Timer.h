@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Backend.h"
+#include "platform/EventLoopKey.h"
 
 namespace platform {
 
@@ -24,16 +25,17 @@ class Timer {
   // Raised once each time the interval has passed while the timer is enabled.
   std::function<void()> Tick;
 
-  // The event loop's side.
-  //
   // The next tick's time; nothing while disabled or not yet started.
   std::optional<TimePoint> Deadline() const { return Deadline_; }
+
+  // The event loop's side.
+  //
   // Starts counting from `now` when the timer was just enabled.
-  void Arm(TimePoint now);
+  void Arm(EventLoopKey, TimePoint now);
   // Whether a tick is due at `now`; if so, schedules the next one. Each deadline is the previous
   // one plus the interval, so ticks do not drift; a timer that fell a whole interval behind
   // ticks once and goes on from `now` instead of catching up with a burst.
-  bool TakeDue(TimePoint now);
+  bool TakeDue(EventLoopKey, TimePoint now);
 
  private:
   std::chrono::milliseconds Interval_;

@@ -46,7 +46,7 @@ void Window::AddTimer(Timer& timer) {
   Timers_.push_back(&timer);
 }
 
-void Window::Open(Backend& backend) {
+void Window::Open(EventLoopKey, Backend& backend) {
   Backend_ = &backend;
   backend.CreateWindow(Caption_, ClientSize_, Icon_);
   // The panel first in the tab order starts with the focus.
@@ -56,7 +56,7 @@ void Window::Open(Backend& backend) {
   Compose(Frame_.Bounds());
 }
 
-void Window::Show() {
+void Window::Show(EventLoopKey) {
   Backend_->ShowWindow();
   Shown_ = true;
   RepaintAll();
@@ -79,7 +79,7 @@ void Window::ChangeFocus(PicturePanel* next, bool windowActive) {
   if (before != nullptr && before->LostFocus) before->LostFocus();
 }
 
-void Window::HandleEvent(const Event& event) {
+void Window::HandleEvent(EventLoopKey, const Event& event) {
   switch (event.Kind) {
     case EventKind::KeyDown:
     case EventKind::KeyUp:

@@ -8,6 +8,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Event.h"
+#include "platform/EventLoopKey.h"
 #include "platform/Image.h"
 #include "platform/PicturePanel.h"
 #include "platform/Timer.h"
@@ -42,9 +43,9 @@ class Window : public PanelHost {
   // The event loop's side.
   //
   // Gives the first focus, raises Load and composes the first frame; Show then puts it on screen.
-  void Open(Backend& backend);
-  void Show();
-  void HandleEvent(const Event& event);
+  void Open(EventLoopKey, Backend& backend);
+  void Show(EventLoopKey);
+  void HandleEvent(EventLoopKey, const Event& event);
   // The composed client area, as last put on screen.
   const Image& Frame() const { return Frame_; }
 

@@ -19,6 +19,11 @@ class DirtyRegions : public SceneFixture {
     Form->PosY = static_cast<int16_t>(y);
     Form->DrawSprite();
   }
+  // Has the window told that its contents must be shown again, as the window system does.
+  void Expose() {
+    Backend.Post({.Kind = EventKind::Exposed});
+    Loop.RunUntil(Backend.Now());
+  }
 };
 
 TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
@@ -58,7 +63,7 @@ TEST_F(DirtyRegions, EveryFrameOfRandomPathsEqualsAFullRestore) {
     // Every few frames, what the partial repaints left on screen must equal a full repaint.
     if (frame % 5 == 4) {
       const platform::Image screen = Backend.Screen();
-      Form->HandleEvent({.Kind = EventKind::Exposed});
+      Expose();
       ASSERT_TRUE(screen == Backend.Screen())
           << "seed " << seed << ", frame " << frame << " at (" << x << ", " << y
           << "), screen: " << FirstDifference(screen, Backend.Screen());
@@ -89,7 +94,7 @@ TEST_F(DirtyRegions, ATickRepaintsOnlyAroundTheSprite) {
 
 TEST_F(DirtyRegions, ExposeRepaintsTheWholeWindow) {
   Draw(300, 200);
-  Form->HandleEvent({.Kind = EventKind::Exposed});
+  Expose();
   ASSERT_EQ(Backend.LastAreas().size(), 1u);
   EXPECT_EQ(Backend.LastAreas()[0], Form->Frame().Bounds());
 }

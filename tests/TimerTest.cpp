@@ -5,66 +5,109 @@
 
 #include <vector>
 
+#include "platform/EventLoop.h"
+#include "platform/HeadlessBackend.h"
+
 namespace platform {
 namespace {
 
 using std::chrono::milliseconds;
 
-TEST(Timer, TicksOnItsOwnScheduleWhateverTheWakeUps) {
-  struct Case {
-    const char* Name;
-    std::vector<int> WakeUps;  // ms after enabling
-    std::vector<int> TicksAt;  // the wake-ups that tick
-    int NextDeadline;          // ms after enabling, after the last wake-up
-  };
-  const Case cases[] = {
-      {"OnTime", {10, 20, 30}, {10, 20, 30}, 40},
-      {"EarlyWakeUpDoesNotTick", {9, 10}, {10}, 20},
-      // Late wake-ups do not push the schedule back: no drift.
-      {"LateWakeUpsKeepThePhase", {13, 23, 31}, {13, 23, 31}, 40},
-      // A loop that fell a whole interval behind ticks once and goes on from then.
-      {"StallGivesOneTick", {10, 57, 58}, {10, 57}, 67},
-      {"StallOfExactlyOneInterval", {10, 30}, {10, 30}, 40},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TimePoint start{std::chrono::hours{1}};
-    Timer timer(milliseconds{10});
-    timer.SetEnabled(true);
-    timer.Arm(start);
-    std::vector<int> ticked;
-    for (int at : c.WakeUps) {
-      if (timer.TakeDue(start + milliseconds{at})) ticked.push_back(at);
-    }
-    EXPECT_EQ(ticked, c.TicksAt);
-    ASSERT_TRUE(timer.Deadline().has_value());
-    EXPECT_EQ(*timer.Deadline() - start, milliseconds{c.NextDeadline});
+// One timer in a started window on the virtual clock, where the test chooses when the loop
+// wakes up: a wake-up at a time is the clock stalled until then and the loop run once.
+class TimerOnTheLoop : public testing::Test {
+ protected:
+  explicit TimerOnTheLoop(milliseconds interval = milliseconds{10}) : Ticker(interval) {}
+
+  void SetUp() override {
+    Window.AddTimer(Ticker);
+    Ticker.Tick = [this] { Ticks.push_back(static_cast<int>(SinceStart().count())); };
+    ASSERT_TRUE(Loop.Start());
+    Start = Backend.Now();
   }
+
+  milliseconds SinceStart() {
+    return std::chrono::duration_cast<milliseconds>(Backend.Now() - Start);
+  }
+  // Lets the loop see the timer (it starts counting when the loop next looks at it).
+  void Enable() {
+    Ticker.SetEnabled(true);
+    Loop.RunUntil(Backend.Now());
+  }
+  void WakeUpAt(int ms) {
+    Backend.Stall(Start + milliseconds{ms} - Backend.Now());
+    Loop.RunUntil(Backend.Now());
+  }
+  // When the next tick is due, in ms after the start.
+  int NextDeadline() const {
+    EXPECT_TRUE(Ticker.Deadline().has_value());
+    return Ticker.Deadline()
+               ? static_cast<int>(
+                     std::chrono::duration_cast<milliseconds>(*Ticker.Deadline() - Start).count())
+               : -1;
+  }
+
+  HeadlessBackend Backend;
+  platform::Window Window{"Timers", 150, 150};
+  Timer Ticker;
+  EventLoop Loop{Window, Backend};
+  TimePoint Start;
+  std::vector<int> Ticks;  // ms after the start
+};
+
+struct Schedule {
+  const char* Name;
+  std::vector<int> WakeUps;  // ms after enabling
+  std::vector<int> TicksAt;  // the wake-ups that tick
+  int NextDeadline;          // ms after enabling, after the last wake-up
+};
+
+class TimerSchedule : public TimerOnTheLoop, public testing::WithParamInterface<Schedule> {};
+
+TEST_P(TimerSchedule, TicksOnItsOwnScheduleWhateverTheWakeUps) {
+  const Schedule& s = GetParam();
+  Enable();
+  for (int at : s.WakeUps) WakeUpAt(at);
+  EXPECT_EQ(Ticks, s.TicksAt);
+  EXPECT_EQ(NextDeadline(), s.NextDeadline);
 }
 
-TEST(Timer, EnablingARunningTimerKeepsItsPhaseAndDisablingForgetsIt) {
-  const TimePoint start{std::chrono::hours{1}};
-  Timer timer(milliseconds{10});
-  timer.SetEnabled(true);
-  timer.Arm(start);
-  timer.SetEnabled(true);
-  timer.Arm(start + milliseconds{7});
-  EXPECT_EQ(*timer.Deadline() - start, milliseconds{10});
+INSTANTIATE_TEST_SUITE_P(
+    WakeUps, TimerSchedule,
+    testing::Values(Schedule{"OnTime", {10, 20, 30}, {10, 20, 30}, 40},
+                    Schedule{"EarlyWakeUpDoesNotTick", {9, 10}, {10}, 20},
+                    // Late wake-ups do not push the schedule back: no drift.
+                    Schedule{"LateWakeUpsKeepThePhase", {13, 23, 31}, {13, 23, 31}, 40},
+                    // A loop that fell a whole interval behind ticks once and goes on from then.
+                    Schedule{"StallGivesOneTick", {10, 57, 58}, {10, 57}, 67},
+                    Schedule{"StallOfExactlyOneInterval", {10, 30}, {10, 30}, 40}),
+    [](const testing::TestParamInfo<Schedule>& info) { return info.param.Name; });
 
-  timer.SetEnabled(false);
-  EXPECT_FALSE(timer.Deadline().has_value());
-  EXPECT_FALSE(timer.TakeDue(start + milliseconds{10}));
-  timer.SetEnabled(true);
-  timer.Arm(start + milliseconds{12});
-  EXPECT_EQ(*timer.Deadline() - start, milliseconds{22});
+TEST_F(TimerOnTheLoop, EnablingARunningTimerKeepsItsPhaseAndDisablingForgetsIt) {
+  Enable();
+  Ticker.SetEnabled(true);
+  WakeUpAt(7);
+  EXPECT_EQ(NextDeadline(), 10);
+
+  Ticker.SetEnabled(false);
+  EXPECT_FALSE(Ticker.Deadline().has_value());
+  WakeUpAt(10);
+  EXPECT_TRUE(Ticks.empty());
+  Ticker.SetEnabled(true);
+  WakeUpAt(12);
+  EXPECT_EQ(NextDeadline(), 22);
 }
 
-TEST(Timer, ZeroIntervalNeverTicks) {
-  Timer timer;
-  timer.SetEnabled(true);
-  timer.Arm(TimePoint{});
-  EXPECT_FALSE(timer.Deadline().has_value());
-  EXPECT_FALSE(timer.TakeDue(TimePoint{std::chrono::hours{1}}));
+class ZeroIntervalTimer : public TimerOnTheLoop {
+ protected:
+  ZeroIntervalTimer() : TimerOnTheLoop(milliseconds{0}) {}
+};
+
+TEST_F(ZeroIntervalTimer, NeverTicks) {
+  Enable();
+  Loop.RunUntil(Start + std::chrono::hours{1});
+  EXPECT_FALSE(Ticker.Deadline().has_value());
+  EXPECT_TRUE(Ticks.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A backend without a display and with a virtual clock, so that a window runs unchanged in tests.
 #include "platform/HeadlessBackend.h"
 
+#include <stdexcept>
+
 namespace platform {
 
 // The virtual clock starts well away from zero so that no arithmetic on it goes negative.
@@ -26,7 +28,14 @@ std::optional<Event> HeadlessBackend::WaitEvent(std::optional<TimePoint> deadlin
     Queue_.pop_front();
     return event;
   }
-  if (deadline && *deadline > Now_) Now_ = *deadline;
+  // Nothing can ever be posted while the loop waits, so a wait without a deadline would never
+  // end; returning at once would make the loop spin for ever instead.
+  if (!deadline) {
+    throw std::logic_error(
+        "the headless backend was asked to wait for an event with none posted and no timer due; "
+        "drive the loop with RunUntil, or post an event first");
+  }
+  if (*deadline > Now_) Now_ = *deadline;
   return std::nullopt;
 }
 

@@ -17,7 +17,8 @@ class HeadlessBackend : public Backend {
   void ShowWindow() override { Shown_ = true; }
   void Present(const Image& frame, std::span<const Rect> areas) override;
   TimePoint Now() override { return Now_; }
-  // Hands out posted events first; otherwise moves the clock to the deadline.
+  // Hands out posted events first; otherwise moves the clock to the deadline. Throws
+  // std::logic_error when there is no deadline, since nothing could ever end the wait.
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override;
   void ReportError(const std::string& message) override { Errors_.push_back(message); }
 

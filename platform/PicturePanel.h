@@ -64,7 +64,9 @@ class PicturePanel {
   // Repaints the panel on screen from its persistent image at once.
   void Refresh();
 
-  // Raised on the panel that has the focus, with the virtual-key code and shift state.
+  // Raised on the panel that has the focus, with the virtual-key code and shift state, before
+  // the toolkit handles the key (Tab and Shift+Tab move the focus). A key-down handler that
+  // sets the code to 0 keeps the toolkit from handling the key.
   KeyHandler KeyDown;
   KeyHandler KeyUp;
   // Raised when the keyboard focus leaves the panel (to another panel or another window).

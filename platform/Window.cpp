@@ -114,18 +114,18 @@ void Window::HandleEvent(EventLoopKey, const Event& event) {
 }
 
 void Window::HandleKey(const Event& event) {
-  // Tab and Shift+Tab belong to the toolkit: they move the focus and reach no panel.
-  if (event.KeyCode == VkTab) {
-    if (event.Kind == EventKind::KeyDown && (event.Shift & (CtrlMask | AltMask)) == 0) {
-      MoveFocus((event.Shift & ShiftMask) != 0);
-    }
-    return;
-  }
-  PicturePanel* panel = FocusedPanel();
-  if (panel == nullptr) return;
+  // The panel with the focus sees every key first. Its key-down handler swallows a key by
+  // setting the code to 0, as on the classic toolkits; otherwise the toolkit's own handling of
+  // the code it leaves follows: Tab and Shift+Tab move the focus.
   int16_t keyCode = event.KeyCode;
-  const auto& handler = event.Kind == EventKind::KeyDown ? panel->KeyDown : panel->KeyUp;
-  if (handler) handler(keyCode, event.Shift);
+  if (PicturePanel* panel = FocusedPanel()) {
+    const auto& handler = event.Kind == EventKind::KeyDown ? panel->KeyDown : panel->KeyUp;
+    if (handler) handler(keyCode, event.Shift);
+  }
+  if (event.Kind != EventKind::KeyDown || keyCode == 0) return;
+  if (keyCode == VkTab && (event.Shift & (CtrlMask | AltMask)) == 0) {
+    MoveFocus((event.Shift & ShiftMask) != 0);
+  }
 }
 
 void Window::MoveFocus(bool backwards) {

@@ -82,6 +82,17 @@ TEST(EventLoop, AWindowThatCannotBeBuiltIsReportedOnce) {
   EXPECT_FALSE(backend.Shown());
 }
 
+// Nothing posted and nothing due: a real backend would sleep until the user did something, but
+// nothing can come on the headless one, so the wait fails loudly rather than spinning.
+TEST(EventLoop, RunWithNothingToWaitForFailsOnTheHeadlessBackend) {
+  HeadlessBackend backend;
+  TestWindow window;
+  EventLoop loop(window, backend);
+  ASSERT_TRUE(loop.Start());
+  EXPECT_THROW(loop.Run(), std::logic_error);
+  EXPECT_THROW(backend.WaitEvent(std::nullopt), std::logic_error);
+}
+
 TEST(EventLoop, CloseEndsWithStatusZero) {
   HeadlessBackend backend;
   backend.Post({.Kind = EventKind::Quit});

@@ -18,6 +18,7 @@
 
 #include "platform/Image.h"
 #include "platform/PictureDecoder.h"
+#include "support/ImageDifference.h"
 
 #ifndef MAKE_ASSETS
 #error "MAKE_ASSETS must name the make-assets executable"
@@ -76,22 +77,6 @@ std::vector<int> JpegMarkers(const Bytes& jpeg) {
   return markers;
 }
 
-std::string FirstPixelDifference(const platform::Image& got, const platform::Image& expected) {
-  if (got.Size() != expected.Size()) {
-    return "size " + std::to_string(got.Width()) + " x " + std::to_string(got.Height()) +
-           ", committed " + std::to_string(expected.Width()) + " x " +
-           std::to_string(expected.Height());
-  }
-  for (int32_t y = 0; y < got.Height(); ++y) {
-    for (int32_t x = 0; x < got.Width(); ++x) {
-      if (got.At(x, y) != expected.At(x, y)) {
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
-      }
-    }
-  }
-  return "no difference";
-}
-
 // make-assets' output, written once for all the comparisons into a folder of its own that goes
 // when the tests end.
 struct GeneratedFiles {
@@ -143,7 +128,8 @@ TEST_P(MakeAssetsOutput, EqualsTheCommittedFile) {
       EXPECT_EQ(JpegMarkers(*written), JpegMarkers(*committed)) << file.Path << ": markers";
       const platform::Image got = platform::DecodePicture(*written, file.Path);
       const platform::Image expected = platform::DecodePicture(*committed, file.Path);
-      EXPECT_TRUE(got == expected) << file.Path << ": " << FirstPixelDifference(got, expected);
+      EXPECT_TRUE(got == expected)
+          << file.Path << ": " << testing_support::FirstDifference(got, expected);
       break;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "platform/DrawingSurface.h"
 #include "platform/Image.h"
+#include "platform/SystemColors.h"
 #include "platform/Twips.h"
 
 namespace platform {
@@ -88,7 +89,7 @@ class PicturePanel {
   PanelHost* Host_ = nullptr;
   Rect Outer_;
   Image Picture_;
-  Color BackColor_ = Rgb(240, 240, 240);
+  Color BackColor_ = ButtonFaceColor;
   bool AutoSize_ = false;
   bool AutoRedraw_ = false;
   int TabIndex_ = 0;

@@ -6,19 +6,17 @@
 #include <stdexcept>
 
 #include "platform/Keys.h"
+#include "platform/SystemColors.h"
 
 namespace platform {
 
 namespace {
 
-constexpr Color WindowBackColor = Rgb(240, 240, 240);
 // A sunken two-pixel border: darker above and to the left, lighter below and to the right.
 constexpr Color OuterShadow = Rgb(160, 160, 160);
 constexpr Color OuterLight = Rgb(255, 255, 255);
 constexpr Color InnerShadow = Rgb(105, 105, 105);
 constexpr Color InnerLight = Rgb(227, 227, 227);
-// The panel with the keyboard focus shows it on its border only, never on its picture.
-constexpr Color FocusColor = Rgb(0, 120, 215);
 
 void PaintFrameRing(Image& frame, const Rect& r, Color topLeft, Color bottomRight,
                     const Rect& clip) {
@@ -35,7 +33,7 @@ Window::Window(std::string caption, int32_t clientWidthTwips, int32_t clientHeig
     : Caption_(std::move(caption)),
       ClientSize_{TwipsToPixels(clientWidthTwips, "a client width"),
                   TwipsToPixels(clientHeightTwips, "a client height")},
-      Frame_(ClientSize_.Width, ClientSize_.Height, WindowBackColor) {}
+      Frame_(ClientSize_.Width, ClientSize_.Height, ButtonFaceColor) {}
 
 void Window::AddPanel(PicturePanel& panel) {
   Panels_.push_back(&panel);
@@ -168,13 +166,14 @@ void Window::Compose(const Rect& area) {
     }
     break;
   }
-  Frame_.Fill(clip, WindowBackColor);
+  Frame_.Fill(clip, ButtonFaceColor);
   for (auto it = Panels_.rbegin(); it != Panels_.rend(); ++it) PaintPanel(**it, clip);
 }
 
 void Window::PaintPanel(const PicturePanel& panel, const Rect& clip) {
   const Rect outer = panel.OuterRect();
   if (Intersect(outer, clip).Empty()) return;
+  // The panel with the keyboard focus shows it on its border only, never on its picture.
   const bool focused = FocusedPanel() == &panel;
   const Rect inner{outer.X + 1, outer.Y + 1, outer.Width - 2, outer.Height - 2};
   PaintFrameRing(Frame_, outer, focused ? FocusColor : OuterShadow,

@@ -80,8 +80,9 @@ TEST_F(DirtyRegions, ATickRepaintsOnlyAroundTheSprite) {
     painted += int64_t{r.Width} * r.Height;
     all = platform::Union(all, r);
   }
-  // The ellipse spans 76 x 80 pixels; a 10-pixel step touches at most 86 x 80 of the floor.
-  EXPECT_LE(painted, 86 * 80);
+  // A 10-pixel step touches at most the sprite's coloured part widened by the step.
+  const platform::Rect sprite = SpriteColorBounds(Form->PictureMain.Picture());
+  EXPECT_LE(painted, int64_t{sprite.Width + StepPixels} * sprite.Height);
   EXPECT_TRUE(platform::Intersect(all, Form->PictureFloor.ClientRect()) == all);
   // A redraw where nothing is visible paints nothing, but still reaches the screen.
   Draw(-300, -300);

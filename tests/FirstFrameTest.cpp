@@ -60,33 +60,24 @@ TEST_F(FirstFrame, WindowAndPanelsAreLaidOutAsDesigned) {
 }
 
 TEST_F(FirstFrame, FloorShowsTheEllipseAtTheStartPositionAndThePhotographElsewhere) {
-  const platform::Image expected = ExpectedFloor(100, 100);
+  const platform::Image expected = ExpectedFloor(StartX, StartY);
   EXPECT_TRUE(Floor() == expected) << FirstDifference(Floor(), expected);
 
-  // The sprite's pixels, whole, moved to the start position.
+  // The sprite's pixels, whole, moved to the start position, and no others of its colour.
   const platform::Image& sprite = Form->PictureMain.Picture();
-  int spritePixels = 0;
-  Rect spriteBounds;
-  for (int32_t y = 0; y < sprite.Height(); ++y) {
-    for (int32_t x = 0; x < sprite.Width(); ++x) {
-      if (sprite.At(x, y) != SpriteColor) continue;
-      ++spritePixels;
-      spriteBounds = platform::Union(spriteBounds, {x + StartX, y + StartY, 1, 1});
+  const auto pixelsOfSpriteColor = [](const platform::Image& image) {
+    int count = 0;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+      for (int32_t x = 0; x < image.Width(); ++x) count += image.At(x, y) == SpriteColor;
     }
-  }
-  int count = 0;
-  Rect bounds;
-  for (int32_t y = 0; y < Floor().Height(); ++y) {
-    for (int32_t x = 0; x < Floor().Width(); ++x) {
-      if (Floor().At(x, y) == SpriteColor) {
-        ++count;
-        bounds = platform::Union(bounds, {x, y, 1, 1});
-      }
-    }
-  }
-  EXPECT_GT(spritePixels, 0);
-  EXPECT_EQ(count, spritePixels);
-  EXPECT_EQ(bounds, spriteBounds);
+    return count;
+  };
+  Rect spriteBounds = SpriteColorBounds(sprite);
+  spriteBounds.X += StartX;
+  spriteBounds.Y += StartY;
+  EXPECT_GT(pixelsOfSpriteColor(sprite), 0);
+  EXPECT_EQ(pixelsOfSpriteColor(Floor()), pixelsOfSpriteColor(sprite));
+  EXPECT_EQ(SpriteColorBounds(Floor()), spriteBounds);
   // The photograph is a row shorter than the floor, whose background shows below it.
   for (int32_t x = 0; x < FloorWidth; ++x) {
     ASSERT_EQ(Floor().At(x, FloorHeight - 1), PanelBackColor) << "bottom row, column " << x;
@@ -106,7 +97,7 @@ TEST_F(FirstFrame, ScreenShowsTheComposedFrameWithTheMaskPanelInFront) {
   ASSERT_LT(mask.X, spritePanel.Right()) << "the panels overlap";
   const int32_t row = mask.Y + 5;
   for (int32_t x = mask.X; x < spritePanel.Right(); ++x) {
-    ASSERT_EQ(screen.At(x, row), platform::Rgb(255, 255, 255)) << "column " << x;
+    ASSERT_EQ(screen.At(x, row), assets::Pixel(assets::White)) << "column " << x;
   }
   // Left of the strip the sprite panel's black surround shows.
   EXPECT_EQ(screen.At(Form->PictureMirror.OuterRect().X - 5, row), 0u);
@@ -118,7 +109,7 @@ TEST_F(FirstFrame, SourcePanelsKeepTheirPicturesWhateverIsDrawn) {
   EXPECT_TRUE(Form->PictureMirror.Hdc().Pixels() == Form->PictureMirror.Picture());
   EXPECT_EQ(Form->PictureMain.Picture().At(60, 50), SpriteColor);
   EXPECT_EQ(Form->PictureMirror.Picture().At(60, 50), 0u);
-  EXPECT_EQ(Form->PictureMirror.Picture().At(0, 0), platform::Rgb(255, 255, 255));
+  EXPECT_EQ(Form->PictureMirror.Picture().At(0, 0), assets::Pixel(assets::White));
 }
 
 struct Position {

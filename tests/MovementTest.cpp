@@ -259,7 +259,7 @@ TEST_F(Movement, TabMovesTheFocusAlongTheTabOrderAndArrowsNever) {
 }
 
 TEST_F(Movement, FocusShowsOnTheBorderAndNeverOnThePictures) {
-  constexpr Color Focus = Rgb(0, 120, 215);
+  constexpr Color Focus = FocusColor;
   const Image floorBefore = Floor();
   // The top-left corners of the floor's and the sprite panel's borders.
   const Rect floor = Form->PictureFloor.OuterRect();
@@ -306,7 +306,7 @@ TEST_F(Movement, ResizingTheWindowMovesNothing) {
       ASSERT_EQ(after.At(x, y), before.At(x, y)) << "(" << x << ", " << y << ")";
     }
   }
-  EXPECT_EQ(after.At(650, 550), Rgb(240, 240, 240));
+  EXPECT_EQ(after.At(650, 550), PanelBackColor);
   Backend.Post({.Kind = EventKind::Resized, .NewSize = {100, 80}});
   RunFor(10);
   EXPECT_EQ(Form->PictureFloor.OuterRect(), floorBefore);

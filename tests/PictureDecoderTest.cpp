@@ -566,8 +566,8 @@ TEST_F(AssetTest, SpriteIsPinkOnBlackAndMaskIsWhiteWhereTheSpriteIsBlack) {
   const std::optional<Image> sprite = DecodeAsset("sprite.bmp");
   const std::optional<Image> mask = DecodeAsset("mask.bmp");
   if (!sprite || !mask) GTEST_SKIP() << "assets/sprite.bmp or assets/mask.bmp does not exist yet";
-  constexpr Color Black = Rgb(0, 0, 0);
-  constexpr Color White = Rgb(255, 255, 255);
+  constexpr Color Black = assets::Pixel(assets::Black);
+  constexpr Color White = assets::Pixel(assets::White);
   constexpr Color SpriteColor = assets::SpritePixel;
   ASSERT_EQ(sprite->Size(), (Size{125, 113}))
       << "got " << sprite->Width() << " x " << sprite->Height();

@@ -12,12 +12,13 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/PictureDecoder.h"
 #include "platform/RasterCopy.h"
+#include "platform/SystemColors.h"
 #include "scene/Form1.h"
 
 namespace scene::testing_support {
 
 constexpr platform::Color SpriteColor = assets::SpritePixel;
-constexpr platform::Color PanelBackColor = platform::Rgb(240, 240, 240);
+constexpr platform::Color PanelBackColor = platform::ButtonFaceColor;
 // The floor's client area, as the scene lays it out.
 constexpr int32_t FloorWidth =
     platform::TwipsToPixels(FloorPlace.Width, "the floor's width") - 2 * platform::BorderPixels;
@@ -43,6 +44,17 @@ inline platform::Image ExpectedFloor(int64_t x, int64_t y) {
     }
   }
   return floor;
+}
+
+// The smallest rectangle holding every pixel of the sprite colour in `picture`.
+inline platform::Rect SpriteColorBounds(const platform::Image& picture) {
+  platform::Rect bounds;
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    for (int32_t x = 0; x < picture.Width(); ++x) {
+      if (picture.At(x, y) == SpriteColor) bounds = platform::Union(bounds, {x, y, 1, 1});
+    }
+  }
+  return bounds;
 }
 
 // Where two images differ first, for failure messages.

@@ -1,4 +1,4 @@
-// Points, sizes and rectangles in pixels, shared by images, panels and the window.
+// Points, sizes and rectangles in pixels, and the clipping rule of copies between images.
 #pragma once
 
 #include <algorithm>

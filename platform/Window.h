@@ -40,20 +40,21 @@ class Window : public PanelHost {
   PicturePanel* FocusedPanel() const { return Active_ ? Focus_ : nullptr; }
   void SetFocus(PicturePanel& panel);
 
+  // The composed client area, as last put on screen.
+  const Image& Frame() const { return Frame_; }
+
   // The event loop's side.
   //
   // Gives the first focus, raises Load and composes the first frame; Show then puts it on screen.
   void Open(EventLoopKey, Backend& backend);
   void Show(EventLoopKey);
   void HandleEvent(EventLoopKey, const Event& event);
-  // The composed client area, as last put on screen.
-  const Image& Frame() const { return Frame_; }
 
-  // PanelHost
+ private:
+  // PanelHost: what the panels ask of their window.
   void RefreshPanel(PicturePanel& panel) override;
   bool HasFocus(const PicturePanel& panel) const override { return FocusedPanel() == &panel; }
 
- private:
   void HandleKey(const Event& event);
   // The panels by tab index, the order in which Tab moves the focus.
   std::vector<PicturePanel*> TabOrder() const;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/DrawingSurface.h"
+#include "platform/RowKernels.h"
 
 namespace platform {
 
@@ -163,6 +164,41 @@ TEST(RasterCopy, CombinesEveryBitOfEveryChannel) {
     RasterCopy(orDest, {0, 0}, source, source.Bounds(), RasterOp::Or);
     EXPECT_EQ(andDest.At(0, 0), b.And) << std::hex << b.Dest << " AND " << b.Source;
     EXPECT_EQ(orDest.At(0, 0), b.Or) << std::hex << b.Dest << " OR " << b.Source;
+  }
+}
+
+// Each processor build of the row loops (the portable one and whichever this processor gets)
+// must give the plain loop's pixels for every width, the vector tails included.
+TEST(RowKernels, EveryBuildCombinesLikeThePlainLoop) {
+  struct Build {
+    const char* Name;
+    RowKernels Kernels;
+  };
+  for (const Build& build : {Build{"portable", PortableRowKernels()},
+                             Build{"chosen for this processor", ChosenRowKernels()}}) {
+    SCOPED_TRACE(build.Name);
+    for (int32_t width = 0; width <= 40; ++width) {
+      const Image source = Pattern(width + 3, 3, 9);
+      for (const RasterOp op : {RasterOp::And, RasterOp::Or}) {
+        Image dest = Pattern(width + 5, 4, 4);
+        const Image expected = Reference(dest, 2, 1, width, 3, source, 1, 0, op);
+        const RowKernel kernel = op == RasterOp::And ? build.Kernels.And : build.Kernels.Or;
+        kernel(dest.Row(1) + 2, dest.Pitch(), source.Row(0) + 1, source.Pitch(), width, 3);
+        ASSERT_TRUE(dest == expected) << "width " << width << ", op " << static_cast<int>(op);
+      }
+    }
+  }
+}
+
+// A copy within one image reads the pixels as they were before it, wherever the two parts
+// overlap.
+TEST(RasterCopy, WithinOneImageReadsThePixelsAsTheyWere) {
+  for (const RasterOp op : {RasterOp::Copy, RasterOp::And, RasterOp::Or}) {
+    const Image before = Pattern(12, 9, 6);
+    Image image = before;
+    RasterCopy(image, {3, 2}, image, {1, 1, 8, 6}, op);
+    EXPECT_TRUE(image == Reference(before, 3, 2, 8, 6, before, 1, 1, op))
+        << "op " << static_cast<int>(op);
   }
 }
 

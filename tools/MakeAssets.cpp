@@ -481,13 +481,18 @@ void PaintCrown(Canvas& canvas, Pcg32& random, const Trunk& trunk) {
   // Old brown fronds hang under the crown around the trunk's top.
   for (int i = 0; i < 4; ++i) {
     const double angle = std::numbers::pi * random.Uniform(0.3, 0.7);
-    PaintFrond(canvas, random, {top.X + random.Uniform(-8, 8), top.Y + 4}, angle,
-               random.Uniform(60, 95), FrondStyle{{92, 74, 42}, {150, 124, 72}});
+    // The draws are made one statement at a time: the order in which a call's arguments are
+    // worked out differs between compilers, and the picture must not. The length comes first,
+    // as the committed photograph was painted.
+    const double length = random.Uniform(60, 95);
+    const Point start{top.X + random.Uniform(-8, 8), top.Y + 4};
+    PaintFrond(canvas, random, start, angle, length, FrondStyle{{92, 74, 42}, {150, 124, 72}});
   }
   for (int i = 0; i < FrontFronds; ++i) {
     const double angle = 2 * std::numbers::pi * (i + random.Uniform(0.0, 0.7)) / FrontFronds + 0.2;
-    PaintFrond(canvas, random, {top.X + random.Uniform(-4, 4), top.Y + random.Uniform(-4, 4)},
-               angle, random.Uniform(150, 270), frontStyle);
+    const double length = random.Uniform(150, 270);
+    const Point start{top.X + random.Uniform(-4, 4), top.Y + random.Uniform(-4, 4)};
+    PaintFrond(canvas, random, start, angle, length, frontStyle);
   }
   // The heart of the crown with its bunch of coconuts, in the shade of the fronds.
   canvas.Disc(top, 17, {40, 44, 24});

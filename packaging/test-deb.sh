@@ -54,13 +54,13 @@ trap 'exit 130' INT TERM
 check() {
   local name=$1
   shift
-  local log=$work/check.log
+  local log=$work/check.log start=$SECONDS
   if "$@" >"$log" 2>&1; then
     passed=$((passed + 1))
-    echo "PASS $name"
+    echo "PASS $name ($((SECONDS - start)) s)"
   else
     failed=$((failed + 1))
-    echo "FAIL $name"
+    echo "FAIL $name ($((SECONDS - start)) s)"
     sed 's/^/    /' "$log" | tail -n 40
   fi
 }

@@ -47,6 +47,9 @@ constexpr GoldenFile GoldenFiles[] = {
     {"assets/sprite.bmp", Match::Bytes},
     {"assets/mask.bmp", Match::Bytes},
     {"packaging/masked-sprite.xpm", Match::Bytes},
+    {"packaging/masked-sprite-48.png", Match::Bytes},
+    {"packaging/masked-sprite-64.png", Match::Bytes},
+    {"packaging/masked-sprite-128.png", Match::Bytes},
 };
 
 void PrintTo(const GoldenFile& file, std::ostream* out) {

@@ -1,4 +1,4 @@
-// Writes the floor photograph, sprite and mask pictures and the icon, the same bytes every run.
+// Writes the floor photograph, sprite and mask pictures and the icons, the same bytes every run.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "assets/Palette.h"
+#include "platform/Image.h"
 #include "platform/TurboJpegHandle.h"
+#include "tools/Png.h"
 
 namespace {
 
@@ -645,6 +647,79 @@ void EnsureDirectory(const std::filesystem::path& directory) {
                              error.message());
 }
 
+// --- The menu icons ---------------------------------------------------------------------------
+
+// The edge lengths of the PNG icons in the desktop's hicolor icon theme.
+constexpr std::array<int, 3> MenuIconSizes{48, 64, 128};
+
+// The sprite with its mask as transparency, opaque where the mask is black as in the window's
+// own icon, centred in a square so that the theme's square icons keep its proportions.
+platform::Image MakeSquareIcon(const RgbImage& sprite, const RgbImage& mask) {
+  const int side = std::max(sprite.Width(), sprite.Height());
+  const int left = (side - sprite.Width()) / 2;
+  const int top = (side - sprite.Height()) / 2;
+  platform::Image icon(side, side, 0);
+  for (int y = 0; y < sprite.Height(); ++y) {
+    for (int x = 0; x < sprite.Width(); ++x) {
+      if (mask.At(x, y) != Black) continue;
+      const Rgb colour = sprite.At(x, y);
+      icon.Set(left + x, top + y,
+               0xFF000000u | platform::Rgb(colour.Red, colour.Green, colour.Blue));
+    }
+  }
+  return icon;
+}
+
+// An area-averaged (box) resample of a square image to `size` x `size`: each pixel of the result
+// averages the source pixels it covers, weighted by the overlap, with the colours premultiplied
+// by their alpha so that the transparent surround does not darken the edge. The sums are kept
+// in integers, in units in which a source pixel is `size` long and a result pixel as long as
+// the source is wide, so that the output is the same on every machine.
+platform::Image BoxResample(const platform::Image& source, int size) {
+  const int64_t from = source.Width();
+  const uint64_t area = static_cast<uint64_t>(from * from);
+  platform::Image out(size, size, 0);
+  for (int dy = 0; dy < size; ++dy) {
+    for (int dx = 0; dx < size; ++dx) {
+      uint64_t alpha = 0;
+      std::array<uint64_t, 3> channels{};
+      for (int64_t sy = dy * from / size; sy * size < (dy + 1) * from; ++sy) {
+        const int64_t overlapY =
+            std::min((dy + 1) * from, (sy + 1) * size) - std::max(dy * from, sy * size);
+        for (int64_t sx = dx * from / size; sx * size < (dx + 1) * from; ++sx) {
+          const int64_t overlapX =
+              std::min((dx + 1) * from, (sx + 1) * size) - std::max(dx * from, sx * size);
+          const platform::Color pixel =
+              source.At(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+          const uint64_t weight = static_cast<uint64_t>(overlapX * overlapY) * (pixel >> 24);
+          alpha += weight;
+          channels[0] += weight * platform::RedOf(pixel);
+          channels[1] += weight * platform::GreenOf(pixel);
+          channels[2] += weight * platform::BlueOf(pixel);
+        }
+      }
+      if (alpha == 0) continue;
+      const auto average = [&](uint64_t sum) {
+        return static_cast<uint8_t>((sum + alpha / 2) / alpha);
+      };
+      const auto opacity = static_cast<platform::Color>((alpha + area / 2) / area);
+      out.Set(dx, dy,
+              (opacity << 24) |
+                  platform::Rgb(average(channels[0]), average(channels[1]), average(channels[2])));
+    }
+  }
+  return out;
+}
+
+// Writes masked-sprite-48.png and its larger siblings, installed as the hicolor theme's icons.
+void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite,
+                    const RgbImage& mask) {
+  const platform::Image square = MakeSquareIcon(sprite, mask);
+  for (const int size : MenuIconSizes)
+    WriteFile(iconDir / ("masked-sprite-" + std::to_string(size) + ".png"),
+              tools::EncodePng(BoxResample(square, size), tools::PngChannels::Rgba));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -666,6 +741,7 @@ int main(int argc, char** argv) {
     WriteFile(outDir / "sprite.bmp", EncodeBmp(sprite));
     WriteFile(outDir / "mask.bmp", EncodeBmp(MakeMask()));
     WriteFile(iconDir / "masked-sprite.xpm", EncodeXpm(sprite));
+    WriteMenuIcons(iconDir, sprite, MakeMask());
   } catch (const std::exception& error) {
     std::cerr << "make-assets: " << error.what() << '\n';
     return 1;

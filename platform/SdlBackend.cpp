@@ -36,6 +36,10 @@ class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
     Presenter_.reset();
+    // After the window system failed (a window another program destroyed), SDL's clean-up
+    // would destroy the window again and bring Xlib's own error report after ours, at a time
+    // when SDL has put Xlib's default handler back; the program ends without it.
+    if (WindowSystemFailed_) return;
     if (Window_ != nullptr) SDL_DestroyWindow(Window_);
     if (VideoReady_) SDL_Quit();
   }

@@ -321,17 +321,16 @@ int32_t DesktopScale(SDL_Window* window) {
     const long scale = std::strtol(gdk, nullptr, 10);
     if (scale >= 1 && scale <= 8) return static_cast<int32_t>(scale);
   }
-  // Otherwise the dots per inch the desktop announces in Xft.dpi, as SDL reports them; the
-  // screen's physical size does not count, since no desktop is scaled by it.
+  // Otherwise the dots per inch the desktop announces in Xft.dpi, the resource SDL reads for its
+  // display DPI too (whose answer SDL 2.26 withholds when the screen reports no physical size);
+  // the physical size itself does not count, since no desktop is scaled by it.
   const auto x11 = X11Of(window);
-  if (!x11 || XGetDefault(x11->Connection, "Xft", "dpi") == nullptr) return 1;
-  float dpi = 0;
-  if (SDL_GetDisplayDPI(std::max(0, SDL_GetWindowDisplayIndex(window)), nullptr, &dpi, nullptr) !=
-      0) {
-    return 1;
-  }
-  constexpr float BaseDpi = 96.0f;
-  const long scale = std::lround(std::floor(dpi / BaseDpi + 0.5f));
+  const char* resource = x11 ? XGetDefault(x11->Connection, "Xft", "dpi") : nullptr;
+  if (resource == nullptr) return 1;
+  const double dpi = std::strtod(resource, nullptr);
+  if (!(dpi > 0)) return 1;
+  constexpr double BaseDpi = 96.0;
+  const long scale = std::lround(std::floor(dpi / BaseDpi + 0.5));
   return static_cast<int32_t>(std::clamp(scale, 1L, 8L));
 }
 

@@ -200,6 +200,9 @@ class SdlBackend final : public Backend {
   // Centres the window in the screen's usable area where it fits; where it does not, its
   // top-left corner, and so its title bar, stays on the screen.
   void Place() {
+    // Wayland lets the compositor place windows, and a window that SDL 2.26 moves after it
+    // was shown there loses its libdecor frame (title bar and buttons).
+    if (Wayland_) return;
     const int display = std::max(0, SDL_GetWindowDisplayIndex(Window_));
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;

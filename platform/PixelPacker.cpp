@@ -107,8 +107,8 @@ Color PixelPacker::CubeColor(int entry) {
 }
 
 uint32_t PixelPacker::Pack(Color c) const {
-  const uint32_t v = Red_[RedOf(c)] | Green_[GreenOf(c)] | Blue_[BlueOf(c)];
-  return Indexed_ ? Cube_[v] : v | Opaque_;
+  if (Indexed_) return Cube_[Red_[RedOf(c)] + Green_[GreenOf(c)] + Blue_[BlueOf(c)]];
+  return Red_[RedOf(c)] | Green_[GreenOf(c)] | Blue_[BlueOf(c)] | Opaque_;
 }
 
 void PixelPacker::Pack(const Image& frame, const Rect& area, int32_t scale, uint8_t* out,

@@ -52,12 +52,12 @@ class SdlBackend final : public Backend {
     // The activating click on a panel should move the focus to it, as on any desktop.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     PrepareVideo();
+    TakeOverErrorReports();
     {
       const QuietLibraries quiet;
       if (SDL_Init(SDL_INIT_VIDEO) != 0) throw CannotOpen(NoDisplayReason());
     }
     VideoReady_ = true;
-    TakeOverErrorReports();
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
     SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
@@ -125,6 +125,11 @@ class SdlBackend final : public Backend {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
           Presenter_ != nullptr) {
         Presenter_->Invalidate();
+      }
+      // A window that disappears without a close request was destroyed by another program.
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN &&
+          WindowDestroyed(Window_)) {
+        Fail("the window was closed by another program");
       }
       if (auto event = Translate(e)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;

@@ -30,9 +30,11 @@ class QuietLibraries {
   int Saved_ = -1;
 };
 
-// After SDL_Init: takes over the window system's own error reports, so that each ends in one
+// Before SDL_Init: takes over the window system's own error reports, so that each ends in one
 // line of ours.
 void TakeOverErrorReports();
+// Whether another program destroyed the window (which SDL does not report).
+bool WindowDestroyed(SDL_Window* window);
 // An error the window system reported since the last call (the window destroyed by another
 // program, say), worded for the user.
 std::optional<std::string> TakeWindowSystemError();

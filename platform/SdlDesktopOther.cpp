@@ -15,6 +15,10 @@ QuietLibraries::~QuietLibraries() = default;
 
 void TakeOverErrorReports() {}
 
+bool WindowDestroyed(SDL_Window*) {
+  return false;
+}
+
 std::optional<std::string> TakeWindowSystemError() {
   return std::nullopt;
 }

@@ -19,6 +19,7 @@
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 namespace platform {
@@ -66,6 +67,10 @@ int OnXError(Display* display, XErrorEvent* error) {
   char text[256] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   if (PendingError()) return 0;  // the first error is the one that explains
+  // SDL 2.26 wakes its waiting event loop by sending an event to the window from a second
+  // connection; one that arrives after the window was destroyed (closing right after the first
+  // frame) fails harmlessly.
+  if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     PendingError() = std::string("the window was closed by another program (") + text + ")";
   } else {
@@ -303,11 +308,23 @@ QuietLibraries::~QuietLibraries() {
 }
 
 void TakeOverErrorReports() {
-  if (!OnX11()) return;
   // Xlib's defaults print a multi-line request dump, or the lost connection twice, and end the
-  // program before anything of ours can say what happened.
+  // program before anything of ours can say what happened. They are replaced before SDL starts:
+  // SDL 2.26 puts back the handler it found when it shuts down, and its last requests can still
+  // fail then.
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
+}
+
+bool WindowDestroyed(SDL_Window* window) {
+  const auto x11 = X11Of(window);
+  if (!x11) return false;
+  XSync(x11->Connection, False);
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  const bool gone = XGetWindowAttributes(x11->Connection, x11->Id, &attributes) == 0;
+  XSetErrorHandler(previous);
+  return gone;
 }
 
 std::optional<std::string> TakeWindowSystemError() {

@@ -32,7 +32,12 @@ bool EventLoop::Step(std::optional<TimePoint> limit) {
     timer->Arm(EventLoopKey{}, now);
     if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   }
-  if (auto event = Backend_.WaitEvent(deadline)) {
+  // The window system can fail while the loop waits (the window destroyed by another
+  // program): that is reported like a handler's error.
+  std::optional<Event> event;
+  Invoke([&] { event = Backend_.WaitEvent(deadline); });
+  if (!Running()) return false;
+  if (event) {
     if (event->Kind == EventKind::Quit) {
       ExitStatus_ = 0;
       return true;

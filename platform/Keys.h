@@ -8,6 +8,7 @@ namespace platform {
 // The classic Windows virtual-key codes; the handlers compare against these numbers.
 constexpr int16_t VkBack = 8;
 constexpr int16_t VkTab = 9;
+constexpr int16_t VkClear = 12;  // keypad 5 with NumLock off
 constexpr int16_t VkReturn = 13;
 constexpr int16_t VkShift = 16;
 constexpr int16_t VkControl = 17;
@@ -26,9 +27,14 @@ constexpr int16_t VkRight = 39;
 constexpr int16_t VkDown = 40;
 constexpr int16_t VkInsert = 45;
 constexpr int16_t VkDelete = 46;
-constexpr int16_t Vk0 = 48;  // '0' to '9' are 48 to 57
-constexpr int16_t VkA = 65;  // 'A' to 'Z' are 65 to 90
-constexpr int16_t VkNumpad0 = 96;
+constexpr int16_t Vk0 = 48;        // '0' to '9' are 48 to 57
+constexpr int16_t VkA = 65;        // 'A' to 'Z' are 65 to 90
+constexpr int16_t VkNumpad0 = 96;  // keypad 0 to 9 with NumLock on are 96 to 105
+constexpr int16_t VkMultiply = 106;
+constexpr int16_t VkAdd = 107;
+constexpr int16_t VkSubtract = 109;
+constexpr int16_t VkDecimal = 110;
+constexpr int16_t VkDivide = 111;
 constexpr int16_t VkF1 = 112;  // F1 to F12 are 112 to 123
 constexpr int16_t VkNumLock = 144;
 constexpr int16_t VkScroll = 145;

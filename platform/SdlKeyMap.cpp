@@ -7,13 +7,56 @@
 
 namespace platform {
 
-int16_t VirtualKeyOf(int32_t key) {
+namespace {
+
+// SDL 2.26 reports the keypad's keys as its digits whatever NumLock says; with NumLock off they
+// are the navigation keys printed under the digits.
+int16_t KeypadKeyOf(int32_t key, bool numLock) {
+  if (numLock) {
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+      return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
+    }
+    if (key == SDLK_KP_0) return VkNumpad0;
+    if (key == SDLK_KP_PERIOD) return VkDecimal;
+    return 0;
+  }
+  switch (key) {
+    case SDLK_KP_1:
+      return VkEnd;
+    case SDLK_KP_2:
+      return VkDown;
+    case SDLK_KP_3:
+      return VkNext;
+    case SDLK_KP_4:
+      return VkLeft;
+    case SDLK_KP_5:
+      return VkClear;
+    case SDLK_KP_6:
+      return VkRight;
+    case SDLK_KP_7:
+      return VkHome;
+    case SDLK_KP_8:
+      return VkUp;
+    case SDLK_KP_9:
+      return VkPrior;
+    case SDLK_KP_0:
+      return VkInsert;
+    case SDLK_KP_PERIOD:
+      return VkDelete;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int16_t VirtualKeyOf(int32_t key, uint16_t modifiers) {
+  if ((key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_PERIOD) {
+    return KeypadKeyOf(key, (modifiers & KMOD_NUM) != 0);
+  }
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<int16_t>(VkA + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int16_t>(Vk0 + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<int16_t>(VkF1 + (key - SDLK_F1));
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-    return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
-  }
   switch (key) {
     case SDLK_LEFT:
       return VkLeft;
@@ -59,8 +102,14 @@ int16_t VirtualKeyOf(int32_t key) {
       return VkInsert;
     case SDLK_DELETE:
       return VkDelete;
-    case SDLK_KP_0:
-      return VkNumpad0;
+    case SDLK_KP_MULTIPLY:
+      return VkMultiply;
+    case SDLK_KP_PLUS:
+      return VkAdd;
+    case SDLK_KP_MINUS:
+      return VkSubtract;
+    case SDLK_KP_DIVIDE:
+      return VkDivide;
     case SDLK_NUMLOCKCLEAR:
       return VkNumLock;
     case SDLK_SCROLLLOCK:

@@ -1,4 +1,5 @@
-// SDL's keys reach the panels as virtual-key codes; only the arrows become the arrow codes.
+// SDL's keys reach the panels as virtual-key codes; only the arrows (and the keypad's arrows
+// while NumLock is off) become the arrow codes.
 #include "platform/SdlKeyMap.h"
 
 #include <SDL.h>
@@ -15,33 +16,92 @@ TEST(SdlKeyMap, TranslatesKeysToVirtualKeyCodes) {
     int16_t Expected;
   };
   const Case cases[] = {
-      {SDLK_LEFT, 37},     {SDLK_UP, 38},       {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},
-      {SDLK_a, 65},        {SDLK_z, 90},        {SDLK_0, 48},        {SDLK_9, 57},
-      {SDLK_F1, 112},      {SDLK_F12, 123},     {SDLK_KP_0, 96},     {SDLK_KP_9, 105},
-      {SDLK_LSHIFT, 16},   {SDLK_RSHIFT, 16},   {SDLK_LCTRL, 17},    {SDLK_RCTRL, 17},
-      {SDLK_LALT, 18},     {SDLK_RALT, 18},     {SDLK_TAB, 9},       {SDLK_RETURN, 13},
-      {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27},   {SDLK_SPACE, 32},    {SDLK_HOME, 36},
-      {SDLK_PAGEUP, 33},   {SDLK_PAGEDOWN, 34}, {SDLK_END, 35},      {SDLK_DELETE, 46},
-      {SDLK_INSERT, 45},   {SDLK_BACKSPACE, 8}, {SDLK_CAPSLOCK, 20}, {SDLK_UNKNOWN, 0},
-      {SDLK_MENU, 0},      {SDLK_F13, 0},       {SDLK_KP_4, 100},    {SDLK_KP_8, 104},
+      {SDLK_LEFT, 37},
+      {SDLK_UP, 38},
+      {SDLK_RIGHT, 39},
+      {SDLK_DOWN, 40},
+      {SDLK_a, 65},
+      {SDLK_z, 90},
+      {SDLK_0, 48},
+      {SDLK_9, 57},
+      {SDLK_F1, 112},
+      {SDLK_F12, 123},
+      {SDLK_LSHIFT, 16},
+      {SDLK_RSHIFT, 16},
+      {SDLK_LCTRL, 17},
+      {SDLK_RCTRL, 17},
+      {SDLK_LALT, 18},
+      {SDLK_RALT, 18},
+      {SDLK_TAB, 9},
+      {SDLK_RETURN, 13},
+      {SDLK_KP_ENTER, 13},
+      {SDLK_ESCAPE, 27},
+      {SDLK_SPACE, 32},
+      {SDLK_HOME, 36},
+      {SDLK_PAGEUP, 33},
+      {SDLK_PAGEDOWN, 34},
+      {SDLK_END, 35},
+      {SDLK_DELETE, 46},
+      {SDLK_INSERT, 45},
+      {SDLK_BACKSPACE, 8},
+      {SDLK_CAPSLOCK, 20},
+      {SDLK_UNKNOWN, 0},
+      {SDLK_MENU, 0},
+      {SDLK_F13, 0},
+      {SDLK_KP_PLUS, 107},
+      {SDLK_KP_MINUS, 109},
+      {SDLK_KP_MULTIPLY, 106},
+      {SDLK_KP_DIVIDE, 111},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VirtualKeyOf(c.Sdl), c.Expected) << "SDL key " << SDL_GetKeyName(c.Sdl);
+    for (const uint16_t mod : {KMOD_NONE, KMOD_NUM}) {
+      EXPECT_EQ(VirtualKeyOf(c.Sdl, mod), c.Expected)
+          << "SDL key " << SDL_GetKeyName(c.Sdl) << " with modifiers 0x" << std::hex << mod;
+    }
+  }
+}
+
+TEST(SdlKeyMap, KeypadFollowsNumLock) {
+  struct Case {
+    SDL_Keycode Sdl;
+    int16_t NumLockOff;
+    int16_t NumLockOn;
+  };
+  const Case cases[] = {
+      {SDLK_KP_4, VkLeft, 100},  {SDLK_KP_8, VkUp, 104},          {SDLK_KP_6, VkRight, 102},
+      {SDLK_KP_2, VkDown, 98},   {SDLK_KP_7, VkHome, 103},        {SDLK_KP_1, VkEnd, 97},
+      {SDLK_KP_9, VkPrior, 105}, {SDLK_KP_3, VkNext, 99},         {SDLK_KP_0, VkInsert, 96},
+      {SDLK_KP_5, VkClear, 101}, {SDLK_KP_PERIOD, VkDelete, 110},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NONE), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_LSHIFT), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NUM), c.NumLockOn) << SDL_GetKeyName(c.Sdl) << ", on";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NUM | KMOD_LCTRL), c.NumLockOn)
+        << SDL_GetKeyName(c.Sdl) << ", on";
   }
 }
 
 TEST(SdlKeyMap, NoOtherKeyBecomesAnArrow) {
-  // Every SDL key code in the printable range and every scancode-based one.
-  for (int32_t key = 0; key < 0x200; ++key) {
-    const int16_t vk = VirtualKeyOf(key);
-    EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "SDL key " << key << " gave " << vk;
-  }
-  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-    const SDL_Keycode key = SDL_SCANCODE_TO_KEYCODE(scancode);
-    const bool arrow = key == SDLK_LEFT || key == SDLK_UP || key == SDLK_RIGHT || key == SDLK_DOWN;
-    const int16_t vk = VirtualKeyOf(key);
-    if (!arrow) {
-      EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "scancode " << scancode << " gave " << vk;
+  auto isArrowKey = [](SDL_Keycode key, bool numLock) {
+    if (key == SDLK_LEFT || key == SDLK_UP || key == SDLK_RIGHT || key == SDLK_DOWN) return true;
+    return !numLock &&
+           (key == SDLK_KP_4 || key == SDLK_KP_8 || key == SDLK_KP_6 || key == SDLK_KP_2);
+  };
+  for (const bool numLock : {false, true}) {
+    const uint16_t mod = numLock ? KMOD_NUM : KMOD_NONE;
+    // Every SDL key code in the printable range and every scancode-based one.
+    for (int32_t key = 0; key < 0x200; ++key) {
+      const int16_t vk = VirtualKeyOf(key, mod);
+      EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "SDL key " << key << " gave " << vk;
+    }
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+      const SDL_Keycode key = SDL_SCANCODE_TO_KEYCODE(scancode);
+      const int16_t vk = VirtualKeyOf(key, mod);
+      if (!isArrowKey(key, numLock)) {
+        EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "scancode " << scancode << " gave " << vk
+                                                << (numLock ? " with" : " without") << " NumLock";
+      }
     }
   }
 }

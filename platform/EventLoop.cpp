@@ -2,6 +2,7 @@
 #include "platform/EventLoop.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace platform {
 
@@ -33,10 +34,16 @@ bool EventLoop::Step(std::optional<TimePoint> limit) {
     if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   }
   // The window system can fail while the loop waits (the window destroyed by another
-  // program): that is reported like a handler's error.
+  // program): that is reported like a handler's error. A wait that can never end is a fault
+  // of the program and goes on up.
   std::optional<Event> event;
-  Invoke([&] { event = Backend_.WaitEvent(deadline); });
-  if (!Running()) return false;
+  try {
+    event = Backend_.WaitEvent(deadline);
+  } catch (const std::runtime_error& error) {
+    Backend_.ReportError(error.what());
+    ExitStatus_ = 1;
+    return false;
+  }
   if (event) {
     if (event->Kind == EventKind::Quit) {
       ExitStatus_ = 0;

@@ -93,6 +93,20 @@ TEST(EventLoop, RunWithNothingToWaitForFailsOnTheHeadlessBackend) {
   EXPECT_THROW(backend.WaitEvent(std::nullopt), std::logic_error);
 }
 
+TEST(EventLoop, AWindowSystemFailureWhileWaitingIsReportedOnce) {
+  // A backend whose window was destroyed by another program while the loop waited.
+  class FailingBackend : public HeadlessBackend {
+   public:
+    std::optional<Event> WaitEvent(std::optional<TimePoint>) override {
+      throw std::runtime_error("the window was closed by another program");
+    }
+  };
+  FailingBackend backend;
+  EXPECT_EQ(RunApplication(backend, [] { return std::make_unique<TestWindow>(); }), 1);
+  ASSERT_EQ(backend.Errors().size(), 1u);
+  EXPECT_EQ(backend.Errors().front(), "the window was closed by another program");
+}
+
 TEST(EventLoop, CloseEndsWithStatusZero) {
   HeadlessBackend backend;
   backend.Post({.Kind = EventKind::Quit});

@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh bench
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMASKED_SPRITE_TESTS=OFF \
-  -DMASKED_SPRITE_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --workflow --preset bench
 build-bench/bench/masked-sprite-bench --benchmark_min_time=0.5
 bench/measure.sh build-bench

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh run
-cmake -S . -B build -DMASKED_SPRITE_TESTS=OFF -DMASKED_SPRITE_BENCH=OFF >/dev/null
-cmake --build build --target masked-sprite -j "$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --workflow --preset run
 exec build/scene/masked-sprite

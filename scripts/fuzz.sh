@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-60}
 fuzzer=$build/tests/fuzz/picture-fuzzer
+if [ ! -x "$fuzzer" ]; then
+  echo "error: $fuzzer is missing; build it first: cmake --workflow --preset fuzz" >&2
+  exit 2
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/seeds"
@@ -17,6 +21,7 @@ for symbolizer in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer;
 done
 echo "Fuzzing the picture decoders for $seconds s"
 # Any crash, leak or sanitizer report ends the run with a non-zero status and leaves the input
-# in the artifact prefix; keep such an input in tests/fuzz/regressions once it is fixed.
+# in the artifact prefix (the build directory unless FUZZ_ARTIFACTS names another); keep such
+# an input in tests/fuzz/regressions once it is fixed.
 "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -artifact_prefix="${FUZZ_ARTIFACTS:-$PWD/}" "$work/corpus" "$work/seeds"
+  -artifact_prefix="${FUZZ_ARTIFACTS:-$(realpath "$build")/}" "$work/corpus" "$work/seeds"

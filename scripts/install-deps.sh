@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|bench|fuzz
+# Installs the Debian packages one use of the project needs, when they are missing, and says which.
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench   (one group per CMake preset)
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev)
-tests=(libgtest-dev xvfb xdotool x11-utils libx11-dev)
-bench=(libbenchmark-dev xvfb xdotool x11-utils libx11-dev libxtst-dev procps)
+# The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG.
+run=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev)
+# Unit tests (GoogleTest) and end-to-end tests: Xlib and XTest headers, Xvfb to run the
+# program on, and xdotool, which the tests drive it with.
+tests=(libgtest-dev libx11-dev libxtst-dev xvfb xdotool)
+# The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
+# sanitizer runtimes come with g++ itself.
+memcheck=(valgrind)
+# libFuzzer and the sanitizer runtimes for clang, and LLVM's symbolizer for readable reports.
 fuzz=(clang libclang-rt-14-dev llvm-14)
+# Google Benchmark, and the probe's Xlib and XTest headers and Xvfb.
+bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
 
 case "${1:-}" in
-  run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" "${tests[@]}" "${fuzz[@]}" valgrind) ;;
-  bench) wanted=("${build[@]}" "${tests[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  run) wanted=("${run[@]}") ;;
+  test) wanted=("${run[@]}" "${tests[@]}" "${memcheck[@]}") ;;
+  sanitize) wanted=("${run[@]}" "${tests[@]}") ;;
+  fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
+  bench) wanted=("${run[@]}" "${bench[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench" >&2; exit 2 ;;
 esac
 
 missing=()

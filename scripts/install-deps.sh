@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one use of the project needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench   (one group per CMake preset)
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb   (one group per CMake preset)
 set -euo pipefail
 
-# The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG.
-run=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev)
+# The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
+# draws the window's title bar on Wayland compositors that leave that to their clients.
+run=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev libdecor-0-plugin-1-cairo)
 # Unit tests (GoogleTest) and end-to-end tests: Xlib and XTest headers, Xvfb to run the
-# program on, and xdotool, which the tests drive it with.
-tests=(libgtest-dev libx11-dev libxtst-dev xvfb xdotool)
+# program on, and the X11 utilities (xdpyinfo, xprop) the harness checks its servers with.
+tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)
+# The displays the end-to-end tests also run the program on: a weston compositor nested in
+# Xvfb for native Wayland, and a small window manager for the small-screen cases.
+displays=(weston openbox)
 # The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)
@@ -15,14 +19,20 @@ memcheck=(valgrind)
 fuzz=(clang libclang-rt-14-dev llvm-14)
 # Google Benchmark, and the probe's Xlib and XTest headers and Xvfb.
 bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
+# The Debian package: dpkg-shlibdeps works out its dependencies; its test installs it in a
+# fresh Debian 12 root (debootstrap and the archive's keys), checks it with lintian and the
+# desktop-entry and AppStream validators, and reads its first frame with python3 and Xlib.
+deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils appstream xvfb python3
+  libx11-6)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;
-  test) wanted=("${run[@]}" "${tests[@]}" "${memcheck[@]}") ;;
-  sanitize) wanted=("${run[@]}" "${tests[@]}") ;;
+  test) wanted=("${run[@]}" "${tests[@]}" "${displays[@]}" "${memcheck[@]}") ;;
+  sanitize) wanted=("${run[@]}" "${tests[@]}" "${displays[@]}") ;;
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench" >&2; exit 2 ;;
+  deb) wanted=("${run[@]}" "${deb[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb" >&2; exit 2 ;;
 esac
 
 missing=()

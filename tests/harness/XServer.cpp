@@ -14,15 +14,16 @@ namespace harness {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// Xvfb comes up in well under a second; a loaded machine may take much longer.
 constexpr milliseconds StartTimeout{10000};
 constexpr milliseconds StopTimeout{5000};
 
 // Reads Xvfb's display number from the pipe it was given with -displayfd: it writes the number
 // once it accepts connections, or closes the pipe by dying.
 std::optional<std::string> ReadDisplayNumber(int fd, milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   std::string text;
   for (;;) {

@@ -14,8 +14,8 @@ class Program {
  public:
   // Starts the program with DISPLAY set to `display`, or with no display at all when there is
   // none, and with `extraEnvironment` ("NAME=value" each); the rest of the environment is
-  // inherited, less what harness::CleanEnvironment drops. A `wrapper` (a command and its arguments,
-  // such as valgrind's) runs the program instead of it being started directly.
+  // inherited, less what harness::CleanEnvironment drops. A `wrapper` (a command and its
+  // arguments, such as valgrind's) runs the program instead of it being started directly.
   explicit Program(const std::optional<std::string>& display,
                    const std::vector<std::string>& extraEnvironment = {},
                    const std::vector<std::string>& wrapper = {});

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "e2e/ProgramFixture.h"
+#include "harness/RuntimeDirectory.h"
 
 namespace e2e {
 namespace {
@@ -174,31 +172,10 @@ struct NoDisplayCase {
   friend void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.Name; }
 };
 
-// An empty private directory for XDG_RUNTIME_DIR, removed again at the end.
-class RuntimeDirectory {
- public:
-  RuntimeDirectory() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "masked-sprite-e2e-run-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot make " + path);
-    Path_ = path;
-  }
-  ~RuntimeDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  RuntimeDirectory(const RuntimeDirectory&) = delete;
-  RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
-  std::string Variable() const { return "XDG_RUNTIME_DIR=" + Path_.string(); }
-
- private:
-  std::filesystem::path Path_;
-};
-
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(WithoutDisplay, ProgramPrintsOneLineAndExitsWithStatusOne) {
-  std::optional<RuntimeDirectory> runtime;
+  std::optional<harness::RuntimeDirectory> runtime;
   std::vector<std::string> environment;
   if (GetParam().WithRuntimeDirectory) environment.push_back(runtime.emplace().Variable());
   Program app(GetParam().Display, environment);

@@ -8,8 +8,9 @@
 
 namespace harness {
 
-RuntimeDirectory::RuntimeDirectory() {
-  std::string path = (std::filesystem::temp_directory_path() / "masked-sprite-run-XXXXXX").string();
+RuntimeDirectory::RuntimeDirectory(std::string_view prefix) {
+  std::string path =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
   // mkdtemp makes the directory with mode 700, which Wayland compositors insist on.
   if (mkdtemp(path.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot make " + path);

@@ -3,13 +3,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace harness {
 
 class RuntimeDirectory {
  public:
-  // Throws std::system_error when no directory can be made.
-  RuntimeDirectory();
+  // A directory named after `prefix` in the temporary directory; throws std::system_error
+  // when none can be made.
+  explicit RuntimeDirectory(std::string_view prefix = "masked-sprite-run");
   ~RuntimeDirectory();
   RuntimeDirectory(const RuntimeDirectory&) = delete;
   RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;

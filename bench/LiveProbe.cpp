@@ -1,67 +1,33 @@
-// Measures the real program on an X server: start-up time, CPU, tick rate, memory and closing.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Measures the real program on a private Xvfb: its first frame, its CPU time and wake-ups idle
+// and with keys held, its tick rate, its memory, and how long it takes to close.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/ProcessStats.h"
+#include "harness/PixelReader.h"
+#include "harness/Process.h"
+#include "harness/SpriteFinder.h"
+#include "harness/XServer.h"
+#include "scene/Form1.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 using std::chrono::milliseconds;
-
-// What the program shows: the window's title and size, where the floor's client area lies in
-// it, and where the top run of the sprite's colour lies in the sprite image.
-constexpr std::string_view WindowTitle = "Form1";
-constexpr int WindowWidth = 532;
-constexpr int WindowHeight = 511;
-constexpr int FloorLeft = 10;
-constexpr int FloorTop = 10;
-constexpr int FloorWidth = 509;
-constexpr int FloorHeight = 373;
-constexpr int StartX = 100;
-constexpr int StartY = 100;
-constexpr int SpriteRunColumn = 54;
-constexpr int SpriteRunRow = 15;
-constexpr int SpriteRunLength = 10;
-constexpr uint32_t SpriteColor = 0xFF0080;  // R255 G0 B128
-constexpr int StepPixels = 10;
-constexpr milliseconds TickInterval{10};
-
-// The window pixel that holds the sprite's colour in the first frame, and the window row that
-// holds the sprite's top run for as long as only PosX changes.
-constexpr int FirstFramePixelX = FloorLeft + StartX + SpriteRunColumn;
-constexpr int SpriteRunWindowRow = FloorTop + StartY + SpriteRunRow;
 
 // How long each phase lasts and how often it looks.
 constexpr milliseconds FramePollInterval{1};
@@ -74,33 +40,23 @@ constexpr milliseconds LongestSegmentHold{350};
 constexpr milliseconds ShortestSegmentHold{100};
 constexpr milliseconds SegmentSettleTime{60};
 constexpr std::chrono::seconds CloseDeadline{5};
-constexpr milliseconds ExitPollInterval{5};
 constexpr std::chrono::seconds SoakSwitchInterval{3};
 constexpr std::chrono::seconds SoakSampleInterval{1};
 constexpr std::chrono::seconds SoakBaselineAfter{30};
 constexpr milliseconds AliveCheckInterval{100};
 
-// The positions between which the tick segments keep the sprite, so that its top run stays
-// in view; the run is visible while PosX lies in [-54, 445].
-constexpr int SegmentLeftTarget = -50;
-constexpr int SegmentRightTarget = 440;
-constexpr int RunVisibleFrom = -SpriteRunColumn;
-constexpr int RunVisibleTo = FloorWidth - SpriteRunColumn - SpriteRunLength;
+// How far inside the floor's edges the tick segments turn the sprite round, so that its top
+// run stays in view.
+constexpr int SegmentTurnMargin = 4;
 // A fit needs this many distinct positions to say anything about the rate.
 constexpr size_t FewestFitPositions = 8;
 
 // The goals.
 constexpr double IdleCpuGoalPercent = 1.0;
 constexpr double HeldCpuGoalPercent = 5.0;
-constexpr double TicksPerSecondGoal = 1000.0 / static_cast<double>(TickInterval.count());
+constexpr double TicksPerSecondGoal = 1000.0 / static_cast<double>(scene::TickInterval.count());
 constexpr double TicksPerSecondFloor = 98.0;
 constexpr long SoakGrowthLimitKiB = 1024;
-
-// Xlib's default error handler ends the process; the window may vanish between two requests,
-// and every caller here checks what its request returned instead.
-int IgnoreXError(Display*, XErrorEvent*) {
-  return 0;
-}
 
 class ProbeFailure : public std::runtime_error {
  public:
@@ -126,296 +82,25 @@ std::string MiB(long kib) {
   return Fixed(static_cast<double>(kib) / 1024.0, 2);
 }
 
-// The program under test, started with posix_spawn. It is killed if the probe gives up on it,
-// so that no run leaves it behind.
-class ChildProcess {
- public:
-  explicit ChildProcess(const std::string& path) {
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
-    const int error = posix_spawn(&Pid_, path.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-      throw ProbeFailure("cannot start " + path + ": " + std::strerror(error));
-    }
+// What the probe looks for on screen, as the scene lays it out: the window's title, the
+// floor's client area, and the sprite's top run.
+struct SceneLayout {
+  std::string Title;
+  platform::Rect Floor;
+  harness::SpriteFinder Sprite;
+  // The window row of the sprite's top run while only PosX changes.
+  int32_t RunRow() const { return Floor.Y + scene::StartY + Sprite.TopRow(); }
+  // The PosX range in which the top run is whole on the floor.
+  int32_t LeftmostInView() const { return 1 - Sprite.RunStart(); }
+  int32_t RightmostInView() const {
+    return Floor.Width - 1 - Sprite.RunStart() - Sprite.RunLength();
   }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  ~ChildProcess() {
-    if (Running()) Kill();
-  }
-
-  pid_t Pid() const { return Pid_; }
-
-  // Whether it still runs; reaps it when it has ended.
-  bool Running() {
-    if (Status_) return false;
-    int status = 0;
-    const pid_t got = waitpid(Pid_, &status, WNOHANG);
-    if (got == Pid_) Status_ = status;
-    return !Status_;
-  }
-
-  // Its wait status once it has ended.
-  std::optional<int> WaitStatus() const { return Status_; }
-
-  // Waits until it ends, but no longer than the deadline.
-  std::optional<int> WaitExit(Clock::time_point deadline) {
-    while (Running() && Clock::now() < deadline) std::this_thread::sleep_for(ExitPollInterval);
-    return Running() ? std::nullopt : Status_;
-  }
-
-  void Kill() {
-    kill(Pid_, SIGKILL);
-    int status = 0;
-    if (waitpid(Pid_, &status, 0) == Pid_) Status_ = status;
-  }
-
- private:
-  pid_t Pid_ = 0;
-  std::optional<int> Status_;
 };
 
-std::string DescribeStatus(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "wait status " + std::to_string(status);
-}
-
-// The program's CPU time so far, all its threads together, from /proc/PID/stat.
-double CpuSeconds(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) throw ProbeFailure("cannot read /proc/PID/stat");
-  // The command name may hold spaces and parentheses; the fields start after its last ')'.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) throw ProbeFailure("cannot parse /proc/PID/stat");
-  std::istringstream fields(line.substr(close + 1));
-  std::vector<std::string> tokens;
-  for (std::string token; fields >> token;) tokens.push_back(token);
-  // Field 3 (state) is the first token; utime and stime are fields 14 and 15.
-  constexpr size_t UtimeToken = 14 - 3;
-  constexpr size_t StimeToken = 15 - 3;
-  if (tokens.size() <= StimeToken) throw ProbeFailure("short /proc/PID/stat");
-  const double ticks = std::stod(tokens[UtimeToken]) + std::stod(tokens[StimeToken]);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// One "Vm...:" line of /proc/PID/status, in KiB.
-long StatusKiB(pid_t pid, std::string_view field) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(file, line);) {
-    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  throw ProbeFailure("no " + std::string(field) + " in /proc/PID/status");
-}
-
-// How often all the program's threads have been switched out so far; a program that sleeps
-// when idle is switched out only when something wakes it.
-long ContextSwitches(pid_t pid) {
-  long total = 0;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream file(task.path() / "status");
-    for (std::string line; std::getline(file, line);) {
-      if (line.starts_with("voluntary_ctxt_switches:") ||
-          line.starts_with("nonvoluntary_ctxt_switches:")) {
-        total += std::stol(line.substr(line.find(':') + 1));
-      }
-    }
-  }
-  if (error) throw ProbeFailure("cannot list /proc/PID/task");
-  return total;
-}
-
-// Turns pixel values of a TrueColor visual into 0xRRGGBB.
-class PixelFormat {
- public:
-  PixelFormat() = default;
-  explicit PixelFormat(const Visual& visual)
-      : RedMask_(visual.red_mask), GreenMask_(visual.green_mask), BlueMask_(visual.blue_mask) {}
-
-  uint32_t Rgb(unsigned long pixel) const {
-    return (Channel(pixel, RedMask_) << 16) | (Channel(pixel, GreenMask_) << 8) |
-           Channel(pixel, BlueMask_);
-  }
-
- private:
-  static uint32_t Channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const unsigned long maximum = mask >> shift;
-    return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / maximum);
-  }
-
-  unsigned long RedMask_ = 0xFF0000;
-  unsigned long GreenMask_ = 0x00FF00;
-  unsigned long BlueMask_ = 0x0000FF;
-};
-
-// The connection to the X server and the few requests the probe makes through it.
-class XConnection {
- public:
-  XConnection() {
-    Display_ = XOpenDisplay(nullptr);
-    if (Display_ == nullptr) throw ProbeFailure("cannot open the display (is DISPLAY set?)");
-    XSetErrorHandler(IgnoreXError);
-    int event = 0;
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(Display_, &event, &error, &major, &minor)) {
-      throw ProbeFailure("the X server has no XTEST extension");
-    }
-    WmName_ = XInternAtom(Display_, "WM_NAME", False);
-    NetWmName_ = XInternAtom(Display_, "_NET_WM_NAME", False);
-    WmProtocols_ = XInternAtom(Display_, "WM_PROTOCOLS", False);
-    WmDeleteWindow_ = XInternAtom(Display_, "WM_DELETE_WINDOW", False);
-  }
-  XConnection(const XConnection&) = delete;
-  XConnection& operator=(const XConnection&) = delete;
-  ~XConnection() { XCloseDisplay(Display_); }
-
-  Display* Get() const { return Display_; }
-
-  // The top-level window with the given title, if there is one yet.
-  std::optional<Window> FindTopLevel(std::string_view title) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(Display_, DefaultRootWindow(Display_), &root, &parent, &children, &count)) {
-      return std::nullopt;
-    }
-    std::optional<Window> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      if (HasTitle(children[i], title)) found = children[i];
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
-
-  std::optional<XWindowAttributes> Attributes(Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(Display_, window, &attributes)) return std::nullopt;
-    return attributes;
-  }
-
-  void Focus(Window window) {
-    // There is no window manager, so the probe hands out the keyboard focus itself, and puts
-    // the pointer inside the window as a user's would be.
-    XSetInputFocus(Display_, window, RevertToParent, CurrentTime);
-    XWarpPointer(Display_, None, window, 0, 0, 0, 0, WindowWidth / 2, WindowHeight / 2);
-    XSync(Display_, False);
-  }
-
-  void SendKey(KeySym key, bool press) {
-    const KeyCode code = XKeysymToKeycode(Display_, key);
-    if (code == 0) throw ProbeFailure("the keyboard map has no key for a keysym");
-    XTestFakeKeyEvent(Display_, code, press ? True : False, CurrentTime);
-    XFlush(Display_);
-  }
-
-  // What a window manager sends when the user closes the window.
-  void SendDeleteWindow(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = WmProtocols_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(WmDeleteWindow_);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(Display_, window, False, NoEventMask, &event);
-    XFlush(Display_);
-  }
-
- private:
-  bool HasTitle(Window window, std::string_view title) {
-    for (Atom property : {NetWmName_, WmName_}) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      const int status = XGetWindowProperty(Display_, window, property, 0, 64, False,
-                                            AnyPropertyType, &type, &format, &items, &after, &data);
-      bool same = false;
-      if (status == Success && data != nullptr && format == 8) {
-        same = std::string_view(reinterpret_cast<const char*>(data), items) == title;
-      }
-      if (data != nullptr) XFree(data);
-      if (same) return true;
-    }
-    return false;
-  }
-
-  Display* Display_ = nullptr;
-  Atom WmName_ = 0;
-  Atom NetWmName_ = 0;
-  Atom WmProtocols_ = 0;
-  Atom WmDeleteWindow_ = 0;
-};
-
-// Reads one strip of the window, reusing one image so that sampling allocates nothing.
-class StripReader {
- public:
-  StripReader(XConnection& x, Window window, int left, int top, int width, int height)
-      : X_(x), Window_(window), Left_(left), Top_(top), Width_(width), Height_(height) {
-    if (auto attributes = x.Attributes(window)) Format_ = PixelFormat(*attributes->visual);
-  }
-  StripReader(const StripReader&) = delete;
-  StripReader& operator=(const StripReader&) = delete;
-  ~StripReader() {
-    if (Image_ != nullptr) XDestroyImage(Image_);
-  }
-
-  // Reads the strip again; false when the window cannot be read (not mapped, gone).
-  bool Read() {
-    Display* display = X_.Get();
-    if (Image_ == nullptr) {
-      Image_ = XGetImage(display, Window_, Left_, Top_, static_cast<unsigned>(Width_),
-                         static_cast<unsigned>(Height_), AllPlanes, ZPixmap);
-      return Image_ != nullptr;
-    }
-    return XGetSubImage(display, Window_, Left_, Top_, static_cast<unsigned>(Width_),
-                        static_cast<unsigned>(Height_), AllPlanes, ZPixmap, Image_, 0,
-                        0) != nullptr;
-  }
-
-  // A pixel of the last strip read, as 0xRRGGBB, relative to the strip.
-  uint32_t At(int x, int y) const { return Format_.Rgb(XGetPixel(Image_, x, y)); }
-
-  int Width() const { return Width_; }
-
- private:
-  XConnection& X_;
-  Window Window_;
-  int Left_;
-  int Top_;
-  int Width_;
-  int Height_;
-  PixelFormat Format_;
-  XImage* Image_ = nullptr;
-};
-
-// The sprite's PosX as the screen shows it: the window row of the sprite's top run must hold
-// exactly one run of the sprite colour, exactly as long as the sprite's, for a reading.
-std::optional<int> ReadPosX(StripReader& row) {
-  if (!row.Read()) return std::nullopt;
-  std::optional<int> found;
-  int runs = 0;
-  for (int x = 0; x < row.Width();) {
-    if (row.At(x, 0) != SpriteColor) {
-      ++x;
-      continue;
-    }
-    const int start = x;
-    while (x < row.Width() && row.At(x, 0) == SpriteColor) ++x;
-    ++runs;
-    if (x - start == SpriteRunLength) found = start - SpriteRunColumn;
-  }
-  return runs == 1 ? found : std::nullopt;
+SceneLayout LayoutOfScene() {
+  const scene::Form1 form;
+  return {form.Caption(), form.PictureFloor.ClientRect(),
+          harness::SpriteFinder(form.PictureMain.Picture())};
 }
 
 struct PositionSample {
@@ -447,44 +132,26 @@ double FitSlope(const std::vector<PositionSample>& samples) {
 // the server is not left with a key down.
 class HeldKeys {
  public:
-  explicit HeldKeys(XConnection& x) : X_(x) {}
+  explicit HeldKeys(harness::XConnection& x) : X_(x) {}
   HeldKeys(const HeldKeys&) = delete;
   HeldKeys& operator=(const HeldKeys&) = delete;
   ~HeldKeys() { ReleaseAll(); }
 
-  void Press(std::initializer_list<KeySym> keys) {
-    for (KeySym key : keys) {
-      X_.SendKey(key, true);
-      Down_.push_back(key);
+  void Press(std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+      X_.KeyDown(key);
+      Down_.emplace_back(key);
     }
   }
 
   void ReleaseAll() {
-    for (KeySym key : Down_) X_.SendKey(key, false);
+    for (const std::string& key : Down_) X_.KeyUp(key);
     Down_.clear();
   }
 
  private:
-  XConnection& X_;
-  std::vector<KeySym> Down_;
-};
-
-struct TickFigures {
-  double MeanTicksPerSecond = 0;
-  double MinTicksPerSecond = 0;
-  size_t Segments = 0;
-  size_t Samples = 0;
-  size_t OffGrid = 0;
-};
-
-struct SoakFigures {
-  long FirstKiB = 0;
-  long MinKiB = 0;
-  long MaxKiB = 0;
-  long BaselineKiB = 0;
-  long LastKiB = 0;
-  double BaselineSeconds = 0;
-  double CpuPercent = 0;
+  harness::XConnection& X_;
+  std::vector<std::string> Down_;
 };
 
 class Probe {
@@ -497,17 +164,20 @@ class Probe {
     bool complete = true;
     bool failed = false;
     try {
-      Child_ = std::make_unique<ChildProcess>(Program_);
+      Child_ = std::make_unique<harness::ChildProcess>(harness::SpawnOptions{
+          .Argv = {Program_},
+          .Environment = harness::CleanEnvironment({"DISPLAY=" + Server_.DisplayName()}),
+          .StderrFd = StderrFd});
       MeasureFirstFrame();
-      X_.Focus(Window_);
+      Focus();
       Pause(FocusSettleTime);
       MeasureIdle();
       MeasureTicks();
       MeasureHeld();
       MeasureMemory();
       if (SoakSeconds_) failed = !MeasureSoak(*SoakSeconds_);
-      failed = !Close() || failed;
-    } catch (const ProbeFailure& error) {
+      MeasureClose();
+    } catch (const std::exception& error) {
       std::fprintf(stderr, "masked-sprite-probe: %s\n", error.what());
       complete = false;
     }
@@ -516,12 +186,15 @@ class Probe {
   }
 
  private:
+  // The program's messages go where the probe's own go.
+  static constexpr int StderrFd = 2;
+
   pid_t Pid() const { return Child_->Pid(); }
 
   // Fails the run if the program has ended on its own.
   void CheckAlive() {
-    if (!Child_->Running()) {
-      throw ProbeFailure("the program ended early with " + DescribeStatus(*Child_->WaitStatus()));
+    if (const std::optional<int> status = Child_->WaitFor(milliseconds{0})) {
+      throw ProbeFailure("the program ended early with " + harness::DescribeStatus(status));
     }
   }
 
@@ -549,13 +222,21 @@ class Probe {
     // When the window was first seen mapped: a window shown before its first frame is drawn
     // shows the user an empty picture for that long.
     std::optional<Clock::time_point> mapped;
+    // The pixel of the sprite's top run that the first frame puts on the floor.
+    const platform::Rect pixel{Layout_.Floor.X + scene::StartX + Layout_.Sprite.RunStart(),
+                               Layout_.RunRow(), 1, 1};
+    std::unique_ptr<harness::PixelReader> reader;
     for (;;) {
       CheckAlive();
       if (Clock::now() > deadline) throw ProbeFailure("no first frame within the deadline");
       if (!Window_) {
-        if (auto window = X_.FindTopLevel(WindowTitle)) Window_ = *window;
+        if (auto window = X_.FindWindow(Layout_.Title, milliseconds{0})) {
+          Window_ = *window;
+          mapped = Clock::now();
+          reader = std::make_unique<harness::PixelReader>(X_, Window_, pixel);
+        }
       }
-      if (Window_ && FirstFrameShown(mapped)) break;
+      if (reader && reader->Read() && reader->Pixels().At(0, 0) == Layout_.Sprite.Color()) break;
       std::this_thread::sleep_for(FramePollInterval);
     }
     const Clock::time_point shown = Clock::now();
@@ -563,69 +244,63 @@ class Probe {
     Add("first_frame", Fixed(ms, 1), "ms", "-", "info");
     const double blank = std::chrono::duration<double, std::milli>(shown - *mapped).count();
     Add("mapped_to_frame", Fixed(blank, 1), "ms", "-", "info");
-    if (auto attributes = X_.Attributes(Window_)) {
-      const std::string size =
-          std::to_string(attributes->width) + "x" + std::to_string(attributes->height);
-      const bool right = attributes->width == WindowWidth && attributes->height == WindowHeight;
-      Add("window_size", size, "px",
-          std::to_string(WindowWidth) + "x" + std::to_string(WindowHeight), Verdict(right));
-      // With no window manager the window's own position is where the program put it.
-      Display* display = X_.Get();
-      const int centreX = (DisplayWidth(display, DefaultScreen(display)) - WindowWidth) / 2;
-      const int centreY = (DisplayHeight(display, DefaultScreen(display)) - WindowHeight) / 2;
-      const bool centred =
-          std::abs(attributes->x - centreX) <= 1 && std::abs(attributes->y - centreY) <= 1;
-      Add("window_position", std::to_string(attributes->x) + "," + std::to_string(attributes->y),
-          "px", std::to_string(centreX) + "," + std::to_string(centreY), Verdict(centred));
-    }
-    Row_ = std::make_unique<StripReader>(X_, Window_, FloorLeft, SpriteRunWindowRow, FloorWidth, 1);
+    Row_ = std::make_unique<harness::PixelReader>(
+        X_, Window_, platform::Rect{Layout_.Floor.X, Layout_.RunRow(), Layout_.Floor.Width, 1});
   }
 
-  bool FirstFrameShown(std::optional<Clock::time_point>& mapped) {
-    const auto attributes = X_.Attributes(Window_);
-    if (!attributes || attributes->map_state != IsViewable) return false;
-    if (!mapped) mapped = Clock::now();
-    StripReader pixel(X_, Window_, FirstFramePixelX, SpriteRunWindowRow, 1, 1);
-    return pixel.Read() && pixel.At(0, 0) == SpriteColor;
+  // There is no window manager, so the probe hands out the keyboard focus itself, and puts
+  // the pointer inside the window as a user's would be.
+  void Focus() {
+    if (!X_.FocusWindow(Window_)) throw ProbeFailure("the window did not take the focus");
+    if (const std::optional<platform::Rect> window = X_.ClientGeometry(Window_)) {
+      X_.MovePointer({window->X + window->Width / 2, window->Y + window->Height / 2});
+    }
   }
 
   // The share of one core the program used while `phase` ran.
   double CpuPercentDuring(const std::function<void()>& phase) {
-    const double cpuBefore = CpuSeconds(Pid());
+    const double cpuBefore = bench::CpuSeconds(Pid());
     const Clock::time_point before = Clock::now();
     phase();
-    const double cpuAfter = CpuSeconds(Pid());
+    const double cpuAfter = bench::CpuSeconds(Pid());
     const double wall = Seconds(Clock::now() - before).count();
     return 100.0 * (cpuAfter - cpuBefore) / wall;
   }
 
   void MeasureIdle() {
-    const long switchesBefore = ContextSwitches(Pid());
+    const long switchesBefore = bench::ContextSwitches(Pid());
     const Clock::time_point before = Clock::now();
     const double percent = CpuPercentDuring([this] { Pause(IdleWindow); });
-    const double wakeups = static_cast<double>(ContextSwitches(Pid()) - switchesBefore) /
+    const double wakeups = static_cast<double>(bench::ContextSwitches(Pid()) - switchesBefore) /
                            Seconds(Clock::now() - before).count();
     Add("idle_cpu", Fixed(percent, 2), "%core", "<" + Fixed(IdleCpuGoalPercent, 0),
         Verdict(percent < IdleCpuGoalPercent));
     Add("idle_wakeups", Fixed(wakeups, 1), "per_s", "-", "info");
   }
 
+  // The sprite's PosX as the window row of its top run shows it.
+  std::optional<int> ReadPosX() {
+    if (!Row_->Read()) return std::nullopt;
+    const std::optional<platform::Point> at = Layout_.Sprite.Locate(Row_->Pixels());
+    return at ? std::optional<int>(at->X) : std::nullopt;
+  }
+
   // Holds one arrow key for `hold`, sampling the sprite as fast as the server answers, then
   // samples a little longer while the last ticks land.
-  std::vector<PositionSample> HoldAndSample(KeySym key, Clock::duration hold,
+  std::vector<PositionSample> HoldAndSample(std::string_view key, Clock::duration hold,
                                             Clock::time_point& released) {
     std::vector<PositionSample> samples;
     HeldKeys keys(X_);
     const Clock::time_point pressed = Clock::now();
     keys.Press({key});
     for (Clock::time_point now = pressed; now < pressed + hold; now = Clock::now()) {
-      const auto posX = ReadPosX(*Row_);
+      const auto posX = ReadPosX();
       samples.push_back({Midpoint(now, Clock::now()), posX});
     }
     keys.ReleaseAll();
     released = Clock::now();
     for (Clock::time_point now = released; now < released + SegmentSettleTime; now = Clock::now()) {
-      const auto posX = ReadPosX(*Row_);
+      const auto posX = ReadPosX();
       samples.push_back({Midpoint(now, Clock::now()), posX});
     }
     CheckAlive();
@@ -636,24 +311,28 @@ class Probe {
     return a + (b - a) / 2;
   }
 
+  // Holds Right and Left in turn, keeping the sprite in view, and fits the rate of its steps
+  // in each hold: the timer's precise rate, and the CPU while the sprite moves in view.
   void MeasureTicks() {
-    TickFigures figures;
+    constexpr int Step = scene::StepPixels;
+    const int leftTarget = Layout_.LeftmostInView() + SegmentTurnMargin;
+    const int rightTarget = Layout_.RightmostInView() - SegmentTurnMargin;
     std::vector<double> rates;
     // Where the sprite is believed to be; it starts where the first frame put it.
-    std::optional<int> known = StartX;
-    int estimate = StartX;
+    std::optional<int> known = scene::StartX;
+    int estimate = scene::StartX;
     bool right = true;
-    const double cpuBefore = CpuSeconds(Pid());
+    const double cpuBefore = bench::CpuSeconds(Pid());
     const Clock::time_point begin = Clock::now();
     const Clock::time_point end = begin + TickPhaseLength;
     while (Clock::now() < end) {
-      const int distance = right ? SegmentRightTarget - estimate : estimate - SegmentLeftTarget;
+      const int distance = right ? rightTarget - estimate : estimate - leftTarget;
       const auto hold = std::clamp<Clock::duration>(
-          std::chrono::duration_cast<Clock::duration>(TickInterval * distance / StepPixels),
+          std::chrono::duration_cast<Clock::duration>(scene::TickInterval * distance / Step),
           ShortestSegmentHold, LongestSegmentHold);
       Clock::time_point released;
       const std::vector<PositionSample> samples =
-          HoldAndSample(right ? XK_Right : XK_Left, hold, released);
+          HoldAndSample(right ? "Right" : "Left", hold, released);
 
       // The fit starts at the first sample that shows movement and ends at the release; the
       // time the key takes to arrive and the first interval would otherwise flatten it.
@@ -661,110 +340,90 @@ class Probe {
       size_t distinct = 0;
       std::optional<int> previous;
       for (const PositionSample& s : samples) {
-        if (!s.PosX) continue;
-        ++figures.Samples;
-        if ((*s.PosX - StartX) % StepPixels != 0) ++figures.OffGrid;
-        if (s.Time > released) continue;
+        if (!s.PosX || s.Time > released) continue;
         if (moving.empty() && known && *s.PosX == *known) continue;
         moving.push_back(s);
         if (!previous || *previous != *s.PosX) ++distinct;
         previous = s.PosX;
       }
-      if (distinct >= FewestFitPositions) {
-        rates.push_back(std::abs(FitSlope(moving)) / StepPixels);
-      }
+      if (distinct >= FewestFitPositions) rates.push_back(std::abs(FitSlope(moving)) / Step);
 
       // Where it came to rest; past an edge it is taken to be just beyond it.
       known = samples.back().PosX;
-      estimate = known.value_or(right ? RunVisibleTo + StepPixels : RunVisibleFrom - StepPixels);
+      estimate = known.value_or(right ? Layout_.RightmostInView() + Step
+                                      : Layout_.LeftmostInView() - Step);
       right = !right;
     }
     // The program's share of a core while it redraws the sprite in view, once per tick.
     const double cpuPercent =
-        100.0 * (CpuSeconds(Pid()) - cpuBefore) / Seconds(Clock::now() - begin).count();
+        100.0 * (bench::CpuSeconds(Pid()) - cpuBefore) / Seconds(Clock::now() - begin).count();
     if (rates.empty()) throw ProbeFailure("the sprite did not move while an arrow key was held");
-    figures.Segments = rates.size();
-    figures.MinTicksPerSecond = *std::min_element(rates.begin(), rates.end());
+    const double lowest = *std::min_element(rates.begin(), rates.end());
     double sum = 0;
     for (double rate : rates) sum += rate;
-    figures.MeanTicksPerSecond = sum / static_cast<double>(rates.size());
+    const double mean = sum / static_cast<double>(rates.size());
 
     // The goal is the timer's own rate; a little less still passes.
     const std::string goal =
         Fixed(TicksPerSecondGoal, 0) + "(>=" + Fixed(TicksPerSecondFloor, 0) + ")";
-    Add("ticks_mean", Fixed(figures.MeanTicksPerSecond, 2), "ticks/s", goal,
-        Verdict(figures.MeanTicksPerSecond >= TicksPerSecondFloor));
-    Add("ticks_min", Fixed(figures.MinTicksPerSecond, 2), "ticks/s", goal,
-        Verdict(figures.MinTicksPerSecond >= TicksPerSecondFloor));
-    Add("tick_segments", std::to_string(figures.Segments), "segments", "-", "info");
-    Add("off_grid_positions", std::to_string(figures.OffGrid),
-        "of_" + std::to_string(figures.Samples), "0", Verdict(figures.OffGrid == 0));
+    Add("ticks_mean", Fixed(mean, 2), "ticks/s", goal, Verdict(mean >= TicksPerSecondFloor));
+    Add("ticks_min", Fixed(lowest, 2), "ticks/s", goal, Verdict(lowest >= TicksPerSecondFloor));
+    Add("tick_segments", std::to_string(rates.size()), "segments", "-", "info");
     Add("moving_cpu", Fixed(cpuPercent, 2), "%core", "-", "info");
   }
 
   void MeasureHeld() {
     const auto before = LocateSprite();
     HeldKeys keys(X_);
-    keys.Press({XK_Right, XK_Down});
+    keys.Press({"Right", "Down"});
     const double percent = CpuPercentDuring([this] { Pause(HeldWindow); });
     keys.ReleaseAll();
     Add("held_cpu", Fixed(percent, 2), "%core", "<" + Fixed(HeldCpuGoalPercent, 0),
         Verdict(percent < HeldCpuGoalPercent));
     // Brings the sprite back the same way. Both holds last as long, so the sprite comes back
     // to where it was unless one direction lost ticks while its key was held for long.
-    keys.Press({XK_Left, XK_Up});
+    keys.Press({"Left", "Up"});
     Pause(HeldWindow);
     keys.ReleaseAll();
     Pause(SegmentSettleTime);
     const auto after = LocateSprite();
     if (before && after) {
-      const int dx = (after->first - before->first) / StepPixels;
-      const int dy = (after->second - before->second) / StepPixels;
+      const int dx = (after->X - before->X) / scene::StepPixels;
+      const int dy = (after->Y - before->Y) / scene::StepPixels;
       Add("held_return", std::to_string(dx) + "," + std::to_string(dy), "ticks", "-", "info");
     } else {
       Add("held_return", "out_of_view", "ticks", "-", "info");
     }
 
     // Two opposite keys hold the sprite near its place, in view, redrawn at every tick of each.
-    keys.Press({XK_Left, XK_Right});
+    keys.Press({"Left", "Right"});
     const double opposed = CpuPercentDuring([this] { Pause(HeldWindow); });
     keys.ReleaseAll();
     Add("opposed_cpu", Fixed(opposed, 2), "%core", "<" + Fixed(HeldCpuGoalPercent, 0),
         Verdict(opposed < HeldCpuGoalPercent));
   }
 
-  // The sprite's position (PosX, PosY) from the whole floor: its top row of the sprite colour
-  // must be a run exactly as long as the sprite's top run, or it is not fully in view.
-  std::optional<std::pair<int, int>> LocateSprite() {
-    StripReader floor(X_, Window_, FloorLeft, FloorTop, FloorWidth, FloorHeight);
+  // The sprite's position (PosX, PosY) from the whole floor, when its top run is in view.
+  std::optional<platform::Point> LocateSprite() {
+    harness::PixelReader floor(X_, Window_, Layout_.Floor);
     if (!floor.Read()) return std::nullopt;
-    for (int y = 0; y < FloorHeight; ++y) {
-      for (int x = 0; x < FloorWidth; ++x) {
-        if (floor.At(x, y) != SpriteColor) continue;
-        int end = x;
-        while (end < FloorWidth && floor.At(end, y) == SpriteColor) ++end;
-        if (end - x != SpriteRunLength) return std::nullopt;
-        return std::pair{x - SpriteRunColumn, y - SpriteRunRow};
-      }
-    }
-    return std::nullopt;
+    return Layout_.Sprite.Locate(floor.Pixels());
   }
 
   void MeasureMemory() {
     CheckAlive();
-    Add("peak_rss", MiB(StatusKiB(Pid(), "VmHWM")), "MiB", "-", "info");
-    Add("rss", MiB(StatusKiB(Pid(), "VmRSS")), "MiB", "-", "info");
+    Add("peak_rss", MiB(bench::StatusKiB(Pid(), "VmHWM")), "MiB", "-", "info");
+    Add("rss", MiB(bench::StatusKiB(Pid(), "VmRSS")), "MiB", "-", "info");
   }
 
   // Holds keys for `seconds`, out and back again, watching the resident memory; false when it
   // grew too much after the first half minute.
   bool MeasureSoak(int seconds) {
-    SoakFigures figures;
     std::vector<std::pair<double, long>> rss;
     HeldKeys keys(X_);
     bool outwards = true;
-    keys.Press({XK_Right, XK_Down});
-    const double cpuBefore = CpuSeconds(Pid());
+    keys.Press({"Right", "Down"});
+    const double cpuBefore = bench::CpuSeconds(Pid());
     const Clock::time_point start = Clock::now();
     const Clock::time_point end = start + std::chrono::seconds(seconds);
     Clock::time_point nextSwitch = start + SoakSwitchInterval;
@@ -772,16 +431,16 @@ class Probe {
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
       CheckAlive();
       if (now >= nextSample) {
-        rss.emplace_back(Seconds(now - start).count(), StatusKiB(Pid(), "VmRSS"));
+        rss.emplace_back(Seconds(now - start).count(), bench::StatusKiB(Pid(), "VmRSS"));
         nextSample += SoakSampleInterval;
       }
       if (now >= nextSwitch) {
         keys.ReleaseAll();
         outwards = !outwards;
         if (outwards) {
-          keys.Press({XK_Right, XK_Down});
+          keys.Press({"Right", "Down"});
         } else {
-          keys.Press({XK_Left, XK_Up});
+          keys.Press({"Left", "Up"});
         }
         nextSwitch += SoakSwitchInterval;
       }
@@ -792,57 +451,46 @@ class Probe {
     keys.ReleaseAll();
     CheckAlive();
     const double wall = Seconds(Clock::now() - start).count();
-    figures.CpuPercent = 100.0 * (CpuSeconds(Pid()) - cpuBefore) / wall;
-    rss.emplace_back(wall, StatusKiB(Pid(), "VmRSS"));
+    const double cpuPercent = 100.0 * (bench::CpuSeconds(Pid()) - cpuBefore) / wall;
+    rss.emplace_back(wall, bench::StatusKiB(Pid(), "VmRSS"));
 
-    figures.FirstKiB = rss.front().second;
-    figures.LastKiB = rss.back().second;
-    figures.MinKiB = figures.MaxKiB = figures.FirstKiB;
-    for (const auto& [when, kib] : rss) {
-      figures.MinKiB = std::min(figures.MinKiB, kib);
-      figures.MaxKiB = std::max(figures.MaxKiB, kib);
-    }
+    const auto [least, most] = std::minmax_element(
+        rss.begin(), rss.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     // A soak shorter than the warm-up compares against its first reading.
     const auto baseline = std::find_if(rss.begin(), rss.end(), [](const auto& sample) {
       return sample.first >= Seconds(SoakBaselineAfter).count();
     });
     const auto& reference =
         baseline == rss.end() || std::next(baseline) == rss.end() ? rss.front() : *baseline;
-    figures.BaselineSeconds = reference.first;
-    figures.BaselineKiB = reference.second;
-    const long growth = figures.LastKiB - figures.BaselineKiB;
+    const long growth = rss.back().second - reference.second;
     const bool steady = growth <= SoakGrowthLimitKiB;
 
     Add("soak_seconds", std::to_string(seconds), "s", "-", "info");
-    Add("soak_cpu", Fixed(figures.CpuPercent, 2), "%core", "<" + Fixed(HeldCpuGoalPercent, 0),
-        Verdict(figures.CpuPercent < HeldCpuGoalPercent));
-    Add("soak_rss_first", MiB(figures.FirstKiB), "MiB", "-", "info");
-    Add("soak_rss_min", MiB(figures.MinKiB), "MiB", "-", "info");
-    Add("soak_rss_max", MiB(figures.MaxKiB), "MiB", "-", "info");
-    Add("soak_rss_last", MiB(figures.LastKiB), "MiB", "-", "info");
+    Add("soak_cpu", Fixed(cpuPercent, 2), "%core", "<" + Fixed(HeldCpuGoalPercent, 0),
+        Verdict(cpuPercent < HeldCpuGoalPercent));
+    Add("soak_rss_first", MiB(rss.front().second), "MiB", "-", "info");
+    Add("soak_rss_min", MiB(least->second), "MiB", "-", "info");
+    Add("soak_rss_max", MiB(most->second), "MiB", "-", "info");
+    Add("soak_rss_last", MiB(rss.back().second), "MiB", "-", "info");
     Add("soak_rss_growth", std::to_string(growth), "KiB",
         "<=" + std::to_string(SoakGrowthLimitKiB) + "_after_" +
-            std::to_string(static_cast<int>(figures.BaselineSeconds)) + "s",
+            std::to_string(static_cast<int>(reference.first)) + "s",
         steady ? "ok" : "FAILED");
     return steady;
   }
 
-  // Closes the window as a window manager would; the program must end with status 0.
-  bool Close() {
+  // How long the program takes to end once the window is closed as a window manager would;
+  // that it ends cleanly is the end-to-end tests' to check.
+  void MeasureClose() {
     CheckAlive();
     const Clock::time_point sent = Clock::now();
-    X_.SendDeleteWindow(Window_);
-    const std::optional<int> status = Child_->WaitExit(sent + CloseDeadline);
-    if (!status) {
-      Child_->Kill();
-      Add("close", "hung", "-", "exit_0", "FAILED");
-      return false;
+    X_.RequestClose(Window_);
+    if (!Child_->WaitFor(CloseDeadline)) {
+      throw ProbeFailure("the program was still running " + std::to_string(CloseDeadline.count()) +
+                         " s after the close request");
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-    const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-    Add("close", clean ? Fixed(ms, 1) : DescribeStatus(*status), clean ? "ms" : "-", "exit_0",
-        clean ? "ok" : "FAILED");
-    return clean;
+    Add("close", Fixed(ms, 1), "ms", "-", "info");
   }
 
   void PrintTable() const {
@@ -856,10 +504,13 @@ class Probe {
 
   std::string Program_;
   std::optional<int> SoakSeconds_;
-  XConnection X_;
-  std::unique_ptr<ChildProcess> Child_;
-  Window Window_ = 0;
-  std::unique_ptr<StripReader> Row_;
+  const SceneLayout Layout_ = LayoutOfScene();
+  harness::XServer Server_;
+  harness::XConnection& X_ = Server_.X();
+  // Declared after the server, so that the program goes before its display does.
+  std::unique_ptr<harness::ChildProcess> Child_;
+  harness::WindowId Window_ = 0;
+  std::unique_ptr<harness::PixelReader> Row_;
   std::vector<Measurement> Table_;
 };
 
@@ -887,7 +538,7 @@ int main(int argc, char** argv) {
   try {
     Probe probe{std::string(args[0]), soak};
     return probe.Run();
-  } catch (const ProbeFailure& error) {
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "masked-sprite-probe: %s\n", error.what());
     return 1;
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures the real program on a private Xvfb: start-up, CPU, tick rate, memory and closing.
+# Measures the real program on a private Xvfb (the probe starts its own): start-up, CPU, tick
+# rate, memory and closing, under a watchdog that ends the probe when it hangs.
 # Usage: bench/measure.sh [BUILD_DIR] [PROBE_ARGS...]   (BUILD_DIR defaults to build-bench)
 # BUILD_DIR holds scene/masked-sprite and bench/masked-sprite-probe; PROBE_ARGS go to the probe.
-# shellcheck disable=SC2317  # the clean-up functions run from the EXIT trap
+# shellcheck disable=SC2317  # the clean-up function runs from the EXIT trap
 set -euo pipefail
 
 build_dir="${1:-build-bench}"
@@ -11,7 +12,6 @@ program="$build_dir/scene/masked-sprite"
 probe="$build_dir/bench/masked-sprite-probe"
 # The probe's own phases take about half a minute, plus any soak; past this it has hung.
 probe_limit_seconds=$((120 + ${PROBE_EXTRA_SECONDS:-0}))
-xvfb_ready_seconds=10
 
 for file in "$program" "$probe"; do
   if [ ! -x "$file" ]; then
@@ -21,47 +21,25 @@ for file in "$program" "$probe"; do
 done
 command -v Xvfb >/dev/null || { echo "error: Xvfb is not installed" >&2; exit 2; }
 
-work_dir="$(mktemp -d)"
-xvfb_pid=""
+# timeout leads a process group of its own, which holds the probe, its Xvfb and the program;
+# an interrupted script ends the whole group, politely first, then for certain.
 probe_pid=""
-# Ends a process the script started: politely first, then for certain after a few seconds.
-stop_process() {
-  local pid="$1" signal="$2"
-  kill "-$signal" -- "$pid" 2>/dev/null || return 0
+cleanup() {
+  [ -n "$probe_pid" ] || return 0
+  kill -TERM -- "-$probe_pid" 2>/dev/null || return 0
   for _ in $(seq 50); do
-    kill -0 -- "$pid" 2>/dev/null || break
+    kill -0 -- "-$probe_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -KILL -- "$pid" 2>/dev/null || true
-  wait "${pid#-}" 2>/dev/null || true
-}
-cleanup() {
-  # The probe leads its own process group (timeout makes it so), which holds the program too.
-  if [ -n "$probe_pid" ]; then stop_process "-$probe_pid" TERM; fi
-  if [ -n "$xvfb_pid" ]; then stop_process "$xvfb_pid" TERM; fi
-  rm -rf "$work_dir"
+  kill -KILL -- "-$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Xvfb picks a free display itself and writes its number on the -displayfd descriptor once it
-# accepts connections; a FIFO opened read-write never blocks the reader's open.
-mkfifo "$work_dir/displayfd"
-exec {display_fd}<>"$work_dir/displayfd"
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp \
-  >"$work_dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-if ! read -r -t "$xvfb_ready_seconds" -u "$display_fd" display || [ -z "$display" ]; then
-  echo "error: Xvfb did not start within ${xvfb_ready_seconds}s" >&2
-  cat "$work_dir/xvfb.log" >&2 || true
-  exit 1
-fi
-exec {display_fd}<&-
-
 status=0
-DISPLAY=":$display" timeout --kill-after=5 "$probe_limit_seconds" "$probe" "$program" "$@" &
+timeout --kill-after=5 "$probe_limit_seconds" "$probe" "$program" "$@" &
 probe_pid=$!
 wait "$probe_pid" || status=$?
 probe_pid=""

@@ -17,15 +17,9 @@
 namespace e2e {
 namespace {
 
-using scene::testing_support::SpriteColor;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// The sprite's top row is row 15 of its picture and covers columns 54 to 63; while that run is
-// whole on the floor it gives the sprite's position exactly.
-constexpr int32_t SpriteTopRow = 15;
-constexpr int32_t SpriteTopRunFirst = 54;
-constexpr int32_t SpriteTopRunLength = 10;
 constexpr int32_t Step = scene::StepPixels;
 constexpr double ExpectedTicksPerSecond = 100.0;
 constexpr double TickRateTolerance = 15.0;
@@ -44,33 +38,6 @@ platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
     for (int32_t x = 0; x < area.Width; ++x) part.Set(x, y, image.At(area.X + x, area.Y + y));
   }
   return part;
-}
-
-// The sprite's position read from the floor's client pixels, or nothing when its top run is
-// not wholly on the floor.
-std::optional<platform::Point> SpritePosition(const platform::Image& floor) {
-  for (int32_t y = 0; y < floor.Height(); ++y) {
-    int32_t first = 0;
-    while (first < floor.Width() && floor.At(first, y) != SpriteColor) ++first;
-    if (first == floor.Width()) continue;
-    int32_t last = first;
-    while (last + 1 < floor.Width() && floor.At(last + 1, y) == SpriteColor) ++last;
-    // A run touching an edge may be cut off, so it says nothing exact.
-    const bool whole = first > 0 && last < floor.Width() - 1;
-    if (!whole || last - first + 1 != SpriteTopRunLength) return std::nullopt;
-    return platform::Point{first - SpriteTopRunFirst, y - SpriteTopRow};
-  }
-  return std::nullopt;
-}
-
-// Whether any of the sprite shows on the floor, cut off or not.
-bool SpriteOnFloor(const platform::Image& floor) {
-  for (int32_t y = 0; y < floor.Height(); ++y) {
-    for (int32_t x = 0; x < floor.Width(); ++x) {
-      if (floor.At(x, y) == SpriteColor) return true;
-    }
-  }
-  return false;
 }
 
 std::string Describe(std::optional<platform::Point> p) {
@@ -100,28 +67,30 @@ class ArrowKeys : public ProgramFixture {
   Sample TakeSample() {
     // Only a band of the floor around the sprite's top row is read, so that samples come fast
     // even in slow (sanitizer) builds; a sprite off its row shows no whole top run there.
-    constexpr int32_t BandTop = 100;
-    constexpr platform::Rect Band{FloorClient.X, FloorClient.Y + BandTop, FloorClient.Width, 40};
+    constexpr int32_t BandTop = scene::StartY;
+    constexpr int32_t BandHeight = 40;
+    const platform::Rect& floor = Panels.FloorClient;
+    const platform::Rect band{floor.X, floor.Y + BandTop, floor.Width, BandHeight};
     // The screenshot shows the screen somewhere between request and reply.
     const Clock::time_point before = Clock::now();
-    const platform::Image band = Shot(Band);
+    const platform::Image shot = Shot(band);
     const Clock::time_point after = Clock::now();
-    std::optional<platform::Point> position = SpritePosition(band);
+    std::optional<platform::Point> position = Sprite.Locate(shot);
     if (position) position->Y += BandTop;
     return {before + (after - before) / 2, position};
   }
 
-  std::optional<platform::Point> SpriteNow() { return SpritePosition(Shot(FloorClient)); }
+  std::optional<platform::Point> SpriteNow() { return Sprite.Locate(Shot(Panels.FloorClient)); }
 
   // Holds `key` until `until` says so for the sprite's position, or `timeout` passes.
   template <typename Predicate>
   std::optional<platform::Point> HoldUntil(const std::string& key, Predicate until,
                                            milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    Server->Xdotool({"keydown", key});
+    X().KeyDown(key);
     std::optional<platform::Point> position = SpriteNow();
     while (!until(position) && Clock::now() < deadline) position = SpriteNow();
-    Server->Xdotool({"keyup", key});
+    X().KeyUp(key);
     return position;
   }
 
@@ -134,7 +103,7 @@ class ArrowKeys : public ProgramFixture {
     EXPECT_TRUE(first == second) << "expected the sprite to stand still " << when
                                  << ", but the window changed in " << StillInterval.count()
                                  << " ms: " << Mismatch(second, first);
-    EXPECT_TRUE(SpriteOnFloor(Crop(second, FloorClient)))
+    EXPECT_TRUE(Sprite.Shows(Crop(second, Panels.FloorClient)))
         << "expected the sprite on the floor " << when << ", where its running on would show; "
         << "it is gone: " << Keep(second, "screenshot");
   }
@@ -142,25 +111,25 @@ class ArrowKeys : public ProgramFixture {
 
 TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) {
   // Off to the left first, so that the way back across the whole floor is long enough to time.
-  Server->Xdotool({"keydown", "Left"});
+  X().KeyDown("Left");
   std::this_thread::sleep_for(milliseconds{600});
-  Server->Xdotool({"keyup", "Left"});
+  X().KeyUp("Left");
 
   // Sample the crossing until the sprite nears the right edge, and release it while it is
   // still whole on the floor, with a margin for the release to arrive.
   constexpr milliseconds CrossingTimeout{3000};
   // The top run must end short of the floor's last column to count as whole.
-  constexpr int32_t RightmostWhole =
-      scene::testing_support::FloorWidth - 2 - SpriteTopRunFirst - (SpriteTopRunLength - 1);
-  constexpr int32_t ReleaseFrom = RightmostWhole - 6 * Step;
+  const int32_t rightmostWhole =
+      Panels.FloorClient.Width - 2 - Sprite.RunStart() - (Sprite.RunLength() - 1);
+  const int32_t releaseFrom = rightmostWhole - 6 * Step;
   std::vector<Sample> samples;
   const auto deadline = Clock::now() + CrossingTimeout;
-  Server->Xdotool({"keydown", "Right"});
+  X().KeyDown("Right");
   while (Clock::now() < deadline) {
     samples.push_back(TakeSample());
-    if (samples.back().Position && samples.back().Position->X >= ReleaseFrom) break;
+    if (samples.back().Position && samples.back().Position->X >= releaseFrom) break;
   }
-  Server->Xdotool({"keyup", "Right"});
+  X().KeyUp("Right");
 
   std::vector<Sample> seen;
   for (const Sample& s : samples) {
@@ -207,7 +176,7 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
   std::this_thread::sleep_for(ReleaseTime);
   ExpectStillWithSpriteVisible("after Right was released");
   const platform::Image still = Shot();
-  const std::optional<platform::Point> final = SpritePosition(Crop(still, FloorClient));
+  const std::optional<platform::Point> final = Sprite.Locate(Crop(still, Panels.FloorClient));
   ASSERT_TRUE(final) << "expected the sprite wholly on the floor after the release; "
                      << Keep(still, "screenshot");
   const platform::Image expected = ExpectedFrame(final->X, final->Y);
@@ -215,17 +184,41 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
                                  << Describe(final) << ": " << Mismatch(still, expected);
 }
 
+// Points of the window worth a click, found from the layout: the middle of the floor, and of
+// each part of the two small panels, alone or where they overlap.
+enum class Spot { Floor, SpritePanelAlone, PanelsOverlap, MaskPanelAlone };
+
+platform::Point Middle(int32_t left, int32_t right, const platform::Rect& rows) {
+  return {left + (right - left) / 2, rows.Y + rows.Height / 2};
+}
+
+platform::Point PointOf(Spot spot, const Layout& layout) {
+  const platform::Rect& sprite = layout.SpriteOuter;
+  const platform::Rect& mask = layout.MaskOuter;
+  switch (spot) {
+    case Spot::Floor:
+      return Middle(layout.FloorClient.X, layout.FloorClient.Right(), layout.FloorClient);
+    case Spot::SpritePanelAlone:
+      return Middle(sprite.X, mask.X, sprite);
+    case Spot::PanelsOverlap:
+      return Middle(mask.X, sprite.Right(), Intersect(sprite, mask));
+    case Spot::MaskPanelAlone:
+      return Middle(sprite.Right(), mask.Right(), mask);
+  }
+  return {};
+}
+
 // What takes the keyboard focus off the floor, and what gives it back; each step is either a
-// key chord for xdotool or a click at a point of the window.
+// key chord or a click at a spot of the window.
 struct FocusStep {
   std::string Chord;
-  std::optional<platform::Point> Click;
+  std::optional<Spot> Click;
 };
 
 struct FocusCase {
   const char* Name;
   std::vector<FocusStep> Away;
-  platform::Rect NowFocused;  // outer rectangle of the panel that gets the focus
+  platform::Rect Layout::*NowFocused;  // outer rectangle of the panel that gets the focus
   std::vector<FocusStep> Back;
   friend void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.Name; }
 };
@@ -233,8 +226,8 @@ struct FocusCase {
 FocusStep Key(std::string chord) {
   return {std::move(chord), std::nullopt};
 }
-FocusStep ClickAt(int32_t x, int32_t y) {
-  return {"", platform::Point{x, y}};
+FocusStep ClickAt(Spot spot) {
+  return {"", spot};
 }
 
 class ArrowKeysFocus : public ArrowKeys, public ::testing::WithParamInterface<FocusCase> {
@@ -242,15 +235,13 @@ class ArrowKeysFocus : public ArrowKeys, public ::testing::WithParamInterface<Fo
   // Does the steps on the real window and on the headless one, so that the latter can say
   // what the screen should show.
   void Perform(const std::vector<FocusStep>& steps) {
-    const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
-    ASSERT_TRUE(window);
     for (const FocusStep& step : steps) {
       if (step.Click) {
-        Server->Xdotool({"mousemove", std::to_string(window->X + step.Click->X),
-                         std::to_string(window->Y + step.Click->Y), "click", "1"});
-        Backend.Post({.Kind = platform::EventKind::MouseDown, .Position = *step.Click});
+        const platform::Point at = PointOf(*step.Click, Panels);
+        ClickProgram(at);
+        Backend.Post({.Kind = platform::EventKind::MouseDown, .Position = at});
       } else {
-        Server->Xdotool({"key", step.Chord});
+        X().PressChord(step.Chord);
         const bool shifted = step.Chord.starts_with("shift+");
         if (shifted) Backend.PostKeyDown(platform::VkShift, platform::ShiftMask);
         Backend.PostKeyDown(platform::VkTab, shifted ? platform::ShiftMask : 0);
@@ -276,14 +267,15 @@ TEST_P(ArrowKeysFocus, ArrowsMoveTheSpriteOnlyWhileTheFloorHasTheFocus) {
   const platform::Image away = WaitForScreen(expected);
   ASSERT_TRUE(away == expected) << "expected the focus moved off the floor: "
                                 << Mismatch(away, expected);
-  EXPECT_FALSE(ShowsFocus(away, FloorOuter)) << "expected the floor's border without the focus";
-  EXPECT_TRUE(ShowsFocus(away, GetParam().NowFocused))
+  EXPECT_FALSE(ShowsFocus(away, Panels.FloorOuter))
+      << "expected the floor's border without the focus";
+  EXPECT_TRUE(ShowsFocus(away, Panels.*GetParam().NowFocused))
       << "expected the focus colour on the border of the panel that got the focus";
 
-  Server->Xdotool({"keydown", "Right"});
+  X().KeyDown("Right");
   std::this_thread::sleep_for(milliseconds{200});
   const platform::Image held = Shot();
-  Server->Xdotool({"keyup", "Right"});
+  X().KeyUp("Right");
   EXPECT_TRUE(held == away) << "expected Right to do nothing while the floor lacks the focus: "
                             << Mismatch(held, away);
 
@@ -292,7 +284,8 @@ TEST_P(ArrowKeysFocus, ArrowsMoveTheSpriteOnlyWhileTheFloorHasTheFocus) {
   const platform::Image home = ExpectedFrame(scene::StartX, scene::StartY);
   const platform::Image back = WaitForScreen(home);
   ASSERT_TRUE(back == home) << "expected the focus back on the floor: " << Mismatch(back, home);
-  EXPECT_TRUE(ShowsFocus(back, FloorOuter)) << "expected the floor's border in the focus colour";
+  EXPECT_TRUE(ShowsFocus(back, Panels.FloorOuter))
+      << "expected the floor's border in the focus colour";
 
   const std::optional<platform::Point> moved = HoldUntil(
       "Right", [](auto p) { return p && p->X > scene::StartX; }, milliseconds{2000});
@@ -304,13 +297,18 @@ TEST_P(ArrowKeysFocus, ArrowsMoveTheSpriteOnlyWhileTheFloorHasTheFocus) {
 INSTANTIATE_TEST_SUITE_P(
     Focus, ArrowKeysFocus,
     ::testing::Values(
-        FocusCase{"TabThenShiftTab", {Key("Tab")}, SpritePanelOuter, {Key("shift+Tab")}},
-        FocusCase{"TabTwiceThenTabWraps", {Key("Tab"), Key("Tab")}, MaskPanelOuter, {Key("Tab")}},
+        FocusCase{"TabThenShiftTab", {Key("Tab")}, &Layout::SpriteOuter, {Key("shift+Tab")}},
         FocusCase{
-            "ClickSpritePanelThenFloor", {ClickAt(60, 450)}, SpritePanelOuter, {ClickAt(300, 300)}},
+            "TabTwiceThenTabWraps", {Key("Tab"), Key("Tab")}, &Layout::MaskOuter, {Key("Tab")}},
+        FocusCase{"ClickSpritePanelThenFloor",
+                  {ClickAt(Spot::SpritePanelAlone)},
+                  &Layout::SpriteOuter,
+                  {ClickAt(Spot::Floor)}},
         // Where the two small panels overlap the mask panel is in front and takes the click.
-        FocusCase{
-            "ClickOverlapThenFloor", {ClickAt(128, 450)}, MaskPanelOuter, {ClickAt(300, 300)}}),
+        FocusCase{"ClickOverlapThenFloor",
+                  {ClickAt(Spot::PanelsOverlap)},
+                  &Layout::MaskOuter,
+                  {ClickAt(Spot::Floor)}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The focus leaving the floor while Right is still held stops the sprite: the key's release
@@ -327,22 +325,19 @@ class ArrowKeysLeave : public ArrowKeys, public ::testing::WithParamInterface<Le
 
 TEST_P(ArrowKeysLeave, FocusLeavingTheFloorWhileRightIsHeldStopsTheSprite) {
   // A window of the test's own, away from the program's, to take the focus.
-  const WindowId other = Server->CreateWindow({0, 0, 100, 50});
-  const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
-  ASSERT_TRUE(window);
+  const WindowId other = X().CreateWindow({0, 0, 100, 50});
 
-  Server->Xdotool({"keydown", "Right"});
+  X().KeyDown("Right");
   std::this_thread::sleep_for(milliseconds{50});
   switch (GetParam().By) {
     case Thief::TabKey:
-      Server->Xdotool({"key", "Tab"});
+      X().PressChord("Tab");
       break;
     case Thief::ClickOnMaskPanel:
-      Server->Xdotool({"mousemove", std::to_string(window->X + 200),
-                       std::to_string(window->Y + 450), "click", "1"});
+      ClickProgram(PointOf(Spot::MaskPanelAlone, Panels));
       break;
     case Thief::OtherWindow:
-      ASSERT_TRUE(Server->FocusWindow(other)) << "expected the test's window to take the focus";
+      ASSERT_TRUE(X().FocusWindow(other)) << "expected the test's window to take the focus";
       break;
   }
   std::this_thread::sleep_for(SettleTime);
@@ -350,7 +345,7 @@ TEST_P(ArrowKeysLeave, FocusLeavingTheFloorWhileRightIsHeldStopsTheSprite) {
   const std::optional<platform::Point> at = SpriteNow();
   EXPECT_TRUE(at && at->X > scene::StartX)
       << "expected Right to have moved the sprite before the focus left; it is at " << Describe(at);
-  Server->Xdotool({"keyup", "Right"});
+  X().KeyUp("Right");
 }
 
 INSTANTIATE_TEST_SUITE_P(Leave, ArrowKeysLeave,

@@ -8,7 +8,7 @@ namespace {
 std::vector<std::string> ProgramEnvironment(const std::optional<std::string>& display,
                                             std::vector<std::string> extra) {
   if (display) extra.push_back("DISPLAY=" + *display);
-  return CleanEnvironment(extra);
+  return harness::CleanEnvironment(extra);
 }
 
 std::vector<std::string> Command(std::vector<std::string> wrapper) {

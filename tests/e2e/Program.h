@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/Process.h"
+#include "harness/Process.h"
 
 namespace e2e {
 
@@ -14,8 +14,8 @@ class Program {
  public:
   // Starts the program with DISPLAY set to `display`, or with no display at all when there is
   // none, and with `extraEnvironment` ("NAME=value" each); the rest of the environment is
-  // inherited, less what CleanEnvironment drops. A `wrapper` (a command and its arguments,
-  // such as valgrind's) runs the program instead of it being started directly.
+  // inherited, less what harness::CleanEnvironment drops. A `wrapper` (a command and its
+  // arguments, such as valgrind's) runs the program instead of it being started directly.
   explicit Program(const std::optional<std::string>& display,
                    const std::vector<std::string>& extraEnvironment = {},
                    const std::vector<std::string>& wrapper = {});
@@ -30,8 +30,8 @@ class Program {
 
  private:
   // Declared first so that it outlives the process that writes to it.
-  CaptureFile Stderr_;
-  ChildProcess Process_;
+  harness::CaptureFile Stderr_;
+  harness::ChildProcess Process_;
 };
 
 }  // namespace e2e

@@ -8,17 +8,29 @@
 #include <stdexcept>
 #include <thread>
 
+#include "harness/Artifacts.h"
+
 namespace e2e {
 
+using harness::DescribeStatus;
 using std::chrono::milliseconds;
+
+Layout LayoutOf(const scene::Form1& form) {
+  return {.Client = form.ClientSize(),
+          .FloorOuter = form.PictureFloor.OuterRect(),
+          .FloorClient = form.PictureFloor.ClientRect(),
+          .SpriteOuter = form.PictureMain.OuterRect(),
+          .MaskOuter = form.PictureMirror.OuterRect(),
+          .MaskClient = form.PictureMirror.ClientRect()};
+}
 
 void ProgramFixture::SetUp() {
   SceneFixture::SetUp();
   if (HasFatalFailure()) return;
   Server = std::make_unique<XServer>();
   App = std::make_unique<Program>(Server->DisplayName());
-  const std::optional<WindowId> window = Server->FindWindow(FormTitle, WindowTimeout);
-  ASSERT_TRUE(window) << "expected a window titled \"" << FormTitle << "\" within "
+  const std::optional<WindowId> window = X().FindWindow(Form->Caption(), WindowTimeout);
+  ASSERT_TRUE(window) << "expected a window titled \"" << Form->Caption() << "\" within "
                       << WindowTimeout.count() << " ms; none came, and the program is "
                       << DescribeStatus(App->WaitForExit(milliseconds{0})) << " with stderr:\n"
                       << App->Stderr();
@@ -49,7 +61,7 @@ platform::Image ProgramFixture::ExpectedFrame(int32_t x, int32_t y) {
 }
 
 platform::Image ProgramFixture::Shot() {
-  std::optional<platform::Image> image = Server->Screenshot(FormWindow);
+  std::optional<platform::Image> image = X().Screenshot(FormWindow);
   if (!image) {
     throw std::runtime_error("cannot read the program's window; the program is " +
                              DescribeStatus(App->WaitForExit(milliseconds{0})));
@@ -58,7 +70,7 @@ platform::Image ProgramFixture::Shot() {
 }
 
 platform::Image ProgramFixture::Shot(const platform::Rect& area) {
-  std::optional<platform::Image> image = Server->Screenshot(FormWindow, area);
+  std::optional<platform::Image> image = X().Screenshot(FormWindow, area);
   if (!image) {
     throw std::runtime_error("cannot read the program's window; the program is " +
                              DescribeStatus(App->WaitForExit(milliseconds{0})));
@@ -88,13 +100,19 @@ std::string ProgramFixture::Keep(const platform::Image& image, std::string_view 
   // Parameterised tests put slashes in their names.
   std::replace(name.begin(), name.end(), '/', '_');
   const std::filesystem::path path = std::filesystem::path(E2E_ARTIFACT_DIR) / name;
-  return SavePng(image, path) ? path.string() : "(not saved: " + path.string() + ")";
+  return harness::SavePicture(image, path) ? path.string() : "(not saved: " + path.string() + ")";
 }
 
 void ProgramFixture::FocusProgram() {
-  ASSERT_TRUE(Server->FocusWindow(FormWindow))
+  ASSERT_TRUE(X().FocusWindow(FormWindow))
       << "expected the program's window to take the keyboard focus; the focus is on window "
-      << Server->FocusedWindow();
+      << X().FocusedWindow();
+}
+
+void ProgramFixture::ClickProgram(platform::Point at) {
+  const std::optional<platform::Rect> window = X().ClientGeometry(FormWindow);
+  if (!window) throw std::runtime_error("cannot find the program's window on the screen");
+  X().Click({window->X + at.X, window->Y + at.Y});
 }
 
 }  // namespace e2e

@@ -8,18 +8,28 @@
 #include <string_view>
 
 #include "e2e/Program.h"
-#include "e2e/XServer.h"
+#include "harness/SpriteFinder.h"
+#include "harness/XServer.h"
 #include "support/SceneFixture.h"
 
 namespace e2e {
 
-constexpr char FormTitle[] = "Form1";
+using harness::WindowId;
+using harness::XServer;
+
 constexpr platform::Color FocusColor = platform::Rgb(0, 120, 215);
-constexpr platform::Rect FloorOuter{8, 8, 513, 377};
-constexpr platform::Rect SpritePanelOuter{8, 392, 129, 117};
-constexpr platform::Rect MaskPanelOuter{120, 392, 129, 117};
-// The floor's client area in window coordinates: the outer rectangle less its 2-pixel border.
-constexpr platform::Rect FloorClient{10, 10, 509, 373};
+
+// Where the window's panels lie (window client coordinates), as the scene lays them out.
+struct Layout {
+  platform::Size Client;
+  platform::Rect FloorOuter;
+  platform::Rect FloorClient;
+  platform::Rect SpriteOuter;
+  platform::Rect MaskOuter;
+  platform::Rect MaskClient;
+};
+
+Layout LayoutOf(const scene::Form1& form);
 
 class ProgramFixture : public scene::testing_support::SceneFixture {
  protected:
@@ -29,6 +39,7 @@ class ProgramFixture : public scene::testing_support::SceneFixture {
   void SetUp() override;
   void TearDown() override;
 
+  harness::XConnection& X() { return Server->X(); }
   // The client area as the window should show it with the sprite at (x, y) and the focus
   // where the headless window has it.
   platform::Image ExpectedFrame(int32_t x, int32_t y);
@@ -43,9 +54,13 @@ class ProgramFixture : public scene::testing_support::SceneFixture {
   // Saves a picture under the test's name; returns its path for a failure message.
   std::string Keep(const platform::Image& image, std::string_view what);
   // Gives the program's window the keyboard focus, as a window manager would, so that the
-  // keys xdotool sends reach it.
+  // keys the test sends reach it.
   void FocusProgram();
+  // A click at `at` of the program's window (client coordinates).
+  void ClickProgram(platform::Point at);
 
+  const Layout Panels = LayoutOf(*Form);
+  const harness::SpriteFinder Sprite{Form->PictureMain.Picture()};
   std::unique_ptr<XServer> Server;
   std::unique_ptr<Program> App;
   WindowId FormWindow = 0;

@@ -13,6 +13,7 @@
 namespace e2e {
 namespace {
 
+using harness::DescribeStatus;
 using std::chrono::milliseconds;
 
 bool ValgrindAvailable() {
@@ -37,15 +38,22 @@ TEST(Memcheck, StartHoldKeysAndCloseRunClean) {
       server.DisplayName(), {},
       {"valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite", "--error-exitcode=99",
        "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + log.string()});
-  const auto window = server.FindWindow(FormTitle, milliseconds{60000});
+  harness::XConnection& x = server.X();
+  const auto window = x.FindWindow(scene::Form1().Caption(), milliseconds{60000});
   ASSERT_TRUE(window) << "no window under memcheck; stderr:\n" << app.Stderr();
-  ASSERT_TRUE(server.FocusWindow(*window));
-  server.Xdotool({"keydown", "Right", "sleep", "0.5", "keydown", "Down", "sleep", "0.5", "keyup",
-                  "Right", "keyup", "Down", "keydown", "Left", "sleep", "0.3"});
+  ASSERT_TRUE(x.FocusWindow(*window));
+  x.KeyDown("Right");
+  std::this_thread::sleep_for(milliseconds{500});
+  x.KeyDown("Down");
+  std::this_thread::sleep_for(milliseconds{500});
+  x.KeyUp("Right");
+  x.KeyUp("Down");
+  x.KeyDown("Left");
+  std::this_thread::sleep_for(milliseconds{300});
   // Closed while Left is still held and its timer runs.
-  server.RequestClose(*window);
+  x.RequestClose(*window);
   const std::optional<int> status = app.WaitForExit(milliseconds{60000});
-  server.Xdotool({"keyup", "Left"});
+  x.KeyUp("Left");
 
   std::ifstream in(log);
   std::stringstream text;
@@ -73,7 +81,7 @@ class Robustness : public ProgramFixture {};
 
 TEST_F(Robustness, LossOfTheDisplayEndsTheProgramWithoutACrash) {
   FocusProgram();
-  Server->Xdotool({"keydown", "Right"});
+  X().KeyDown("Right");
   std::this_thread::sleep_for(milliseconds{50});
   Server.reset();  // the X server goes away under the running program
   const std::optional<int> status = App->WaitForExit(milliseconds{5000});
@@ -90,8 +98,8 @@ TEST_F(Robustness, HiddenAndShownAgainTheWindowShowsTheSameFrame) {
   const platform::Image expected = ExpectedFrame(100, 100);
   ASSERT_TRUE(WaitForScreen(expected) == expected);
   // Without a window manager, unmapping and mapping again is what minimizing and restoring do.
-  Server->Xdotool({"windowunmap", "--sync", std::to_string(FormWindow)});
-  Server->Xdotool({"windowmap", "--sync", std::to_string(FormWindow)});
+  X().UnmapWindow(FormWindow);
+  X().MapWindow(FormWindow);
   // Unmapping took the keyboard focus away, as minimizing does; restoring gives it back.
   FocusProgram();
   const platform::Image got = WaitForScreen(expected);

@@ -4,25 +4,23 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "e2e/ProgramFixture.h"
+#include "harness/RuntimeDirectory.h"
 
 namespace e2e {
 namespace {
 
+using harness::DescribeStatus;
+using harness::White;
 using scene::testing_support::PanelBackColor;
 using scene::testing_support::SpriteColor;
 using std::chrono::milliseconds;
 
-constexpr platform::Size ClientSize{532, 511};
-constexpr platform::Color White = platform::Rgb(255, 255, 255);
 constexpr milliseconds ExitTimeout{5000};
 
 std::string Describe(const platform::Rect& r) {
@@ -40,16 +38,19 @@ class RealWindow : public ProgramFixture {};
 
 TEST_F(RealWindow, IsTitledForm1WithItsClientSizeCentredOnTheScreen) {
   // The fixture found the window by its title already; what is left is its place.
-  const std::optional<platform::Rect> geometry = Server->ClientGeometry(FormWindow);
+  const std::optional<platform::Rect> geometry = X().ClientGeometry(FormWindow);
   ASSERT_TRUE(geometry) << "expected to read the window's geometry";
-  EXPECT_EQ(geometry->Width, ClientSize.Width) << "client area " << Describe(*geometry);
-  EXPECT_EQ(geometry->Height, ClientSize.Height) << "client area " << Describe(*geometry);
-  // 1024 - 532 splits evenly; 768 - 511 does not, so either neighbour of the half is centred.
-  constexpr int CentredX = (XServer::ScreenWidth - ClientSize.Width) / 2;
-  constexpr int CentredY = (XServer::ScreenHeight - ClientSize.Height) / 2;
-  EXPECT_EQ(geometry->X, CentredX) << "client area " << Describe(*geometry);
-  EXPECT_TRUE(geometry->Y == CentredY || geometry->Y == CentredY + 1)
-      << "expected the client area's top at y " << CentredY << " or " << CentredY + 1 << "; it is "
+  const platform::Size client = Panels.Client;
+  EXPECT_EQ(geometry->Width, client.Width) << "client area " << Describe(*geometry);
+  EXPECT_EQ(geometry->Height, client.Height) << "client area " << Describe(*geometry);
+  // The screen's width less the window's splits evenly; its height less the window's does not,
+  // so either neighbour of the half is centred.
+  const platform::Size screen = X().ScreenSize();
+  const int centredX = (screen.Width - client.Width) / 2;
+  const int centredY = (screen.Height - client.Height) / 2;
+  EXPECT_EQ(geometry->X, centredX) << "client area " << Describe(*geometry);
+  EXPECT_TRUE(geometry->Y == centredY || geometry->Y == centredY + 1)
+      << "expected the client area's top at y " << centredY << " or " << centredY + 1 << "; it is "
       << Describe(*geometry);
 }
 
@@ -65,13 +66,22 @@ TEST_F(RealWindow, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
     platform::Point At;
     platform::Color Color;
   };
+  // A floor pixel well inside the sprite's ellipse.
+  constexpr platform::Point InSprite{scene::StartX + 50, scene::StartY + 50};
+  const platform::Rect& floor = Panels.FloorClient;
   std::vector<Fact> facts{
-      {"the sprite at floor pixel (150, 150)", {160, 160}, SpriteColor},
-      {"the floor's border in the focus colour", {FloorOuter.X, FloorOuter.Y}, FocusColor},
+      {"the sprite inside its ellipse", {floor.X + InSprite.X, floor.Y + InSprite.Y}, SpriteColor},
+      {"the floor's border in the focus colour",
+       {Panels.FloorOuter.X, Panels.FloorOuter.Y},
+       FocusColor},
   };
   // The mask panel is in front where the two small panels overlap: its white picture, not the
-  // sprite panel's black one, shows in the strip.
-  for (int32_t x = 122; x <= 136; ++x) facts.push_back({"the mask panel's white", {x, 399}, White});
+  // sprite panel's black one or its border, shows in the strip where the sprite panel ends.
+  constexpr int32_t StripRow = 5;  // above the ellipse of both pictures
+  const platform::Rect strip = Intersect(Panels.SpriteOuter, Panels.MaskClient);
+  for (int32_t x = strip.X; x < strip.Right(); ++x) {
+    facts.push_back({"the mask panel's white", {x, Panels.MaskClient.Y + StripRow}, White});
+  }
   for (const Fact& fact : facts) {
     const platform::Color pixel = got.At(fact.At.X, fact.At.Y);
     EXPECT_EQ(pixel, fact.Color) << "expected " << fact.What << " at window pixel (" << fact.At.X
@@ -83,11 +93,11 @@ TEST_F(RealWindow, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
 TEST_F(RealWindow, ShowsItsFrameAgainWhereAnotherWindowUncoversIt) {
   const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
   ASSERT_TRUE(WaitForScreen(expected) == expected) << "expected the first frame to begin with";
-  const std::optional<platform::Rect> window = Server->ClientGeometry(FormWindow);
+  const std::optional<platform::Rect> window = X().ClientGeometry(FormWindow);
   ASSERT_TRUE(window);
   // Across the sprite, the floor's border and both small panels.
-  const WindowId cover = Server->CreateWindow({window->X + 50, window->Y + 100, 400, 400});
-  Server->DestroyWindow(cover);
+  const WindowId cover = X().CreateWindow({window->X + 50, window->Y + 100, 400, 400});
+  X().DestroyWindow(cover);
   const platform::Image got = WaitForScreen(expected);
   EXPECT_TRUE(got == expected) << "expected the uncovered part repainted: "
                                << Mismatch(got, expected);
@@ -105,10 +115,10 @@ class RealWindowClose : public ProgramFixture, public ::testing::WithParamInterf
 
 TEST_P(RealWindowClose, EndsTheProgramWithStatusZero) {
   FocusProgram();
-  for (const std::string& key : GetParam().HeldKeys) Server->Xdotool({"keydown", key});
+  for (const std::string& key : GetParam().HeldKeys) X().KeyDown(key);
   if (!GetParam().HeldKeys.empty()) std::this_thread::sleep_for(milliseconds{100});
   ExpectProgramRunning = false;
-  Server->RequestClose(FormWindow);
+  X().RequestClose(FormWindow);
   const std::optional<int> status = App->WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 0) << "expected the program to end with status 0 within " << ExitTimeout.count()
                        << " ms of the close request; it is " << DescribeStatus(status)
@@ -126,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 // cut off by a smaller window, and a larger one shows the window's background around them.
 struct ResizeCase {
   const char* Name;
-  std::vector<platform::Size> Sizes;
+  std::vector<platform::Size> Sizes;  // an empty size stands for the window's own client size
   friend void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -134,9 +144,10 @@ class RealWindowResize : public ProgramFixture, public ::testing::WithParamInter
 
 TEST_P(RealWindowResize, KeepsEveryPanelInPlace) {
   const platform::Image frame = ExpectedFrame(scene::StartX, scene::StartY);
-  for (const platform::Size size : GetParam().Sizes) {
+  for (platform::Size size : GetParam().Sizes) {
+    if (size == platform::Size{}) size = Panels.Client;
     SCOPED_TRACE("resized to " + std::to_string(size.Width) + " x " + std::to_string(size.Height));
-    Server->ResizeWindow(FormWindow, size.Width, size.Height);
+    X().ResizeWindow(FormWindow, size.Width, size.Height);
     platform::Image expected(size.Width, size.Height, PanelBackColor);
     expected.Draw(frame, {0, 0});
     const platform::Image got = WaitForScreen(expected);
@@ -149,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Resize, RealWindowResize,
                          ::testing::Values(ResizeCase{"Larger", {{700, 600}}},
                                            ResizeCase{"SmallerThenLarger",
                                                       {{300, 200}, {700, 600}}},
-                                           ResizeCase{"LargerThenBack", {{700, 600}, ClientSize}}),
+                                           ResizeCase{"LargerThenBack", {{700, 600}, {}}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Without any display the program must say so in one line and fail, whether or not the
@@ -161,31 +172,10 @@ struct NoDisplayCase {
   friend void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.Name; }
 };
 
-// An empty private directory for XDG_RUNTIME_DIR, removed again at the end.
-class RuntimeDirectory {
- public:
-  RuntimeDirectory() {
-    std::string path =
-        (std::filesystem::temp_directory_path() / "masked-sprite-e2e-run-XXXXXX").string();
-    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot make " + path);
-    Path_ = path;
-  }
-  ~RuntimeDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-  }
-  RuntimeDirectory(const RuntimeDirectory&) = delete;
-  RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
-  std::string Variable() const { return "XDG_RUNTIME_DIR=" + Path_.string(); }
-
- private:
-  std::filesystem::path Path_;
-};
-
 class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(WithoutDisplay, ProgramPrintsOneLineAndExitsWithStatusOne) {
-  std::optional<RuntimeDirectory> runtime;
+  std::optional<harness::RuntimeDirectory> runtime;
   std::vector<std::string> environment;
   if (GetParam().WithRuntimeDirectory) environment.push_back(runtime.emplace().Variable());
   Program app(GetParam().Display, environment);

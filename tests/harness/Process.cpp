@@ -1,5 +1,5 @@
-// Child processes for the end-to-end tests: spawned, waited for with deadlines, always reaped.
-#include "e2e/Process.h"
+// Child processes for the X11 test harness: spawned, waited for with deadlines, always reaped.
+#include "harness/Process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace harness {
 
 namespace {
 
@@ -167,4 +167,4 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
   return {status, output.Contents()};
 }
 
-}  // namespace e2e
+}  // namespace harness

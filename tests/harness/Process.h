@@ -1,4 +1,4 @@
-// Child processes for the end-to-end tests: spawned, waited for with deadlines, always reaped.
+// Child processes for the X11 test harness: spawned, waited for with deadlines, always reaped.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace harness {
 
 // An unlinked temporary file that a child writes to and the test reads back.
 class CaptureFile {
@@ -76,4 +76,4 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment,
                          std::chrono::milliseconds timeout);
 
-}  // namespace e2e
+}  // namespace harness

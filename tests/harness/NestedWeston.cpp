@@ -1,0 +1,59 @@
+// A weston compositor nested in an X server as one of its windows, for Wayland clients.
+#include "harness/NestedWeston.h"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace harness {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Weston's pixman renderer comes up in a fraction of a second; a loaded machine takes longer.
+constexpr milliseconds StartTimeout{15000};
+constexpr milliseconds StopTimeout{5000};
+constexpr milliseconds SocketPollInterval{10};
+
+}  // namespace
+
+NestedWeston::NestedWeston(const std::string& display, const WestonOptions& options) {
+  std::vector<std::string> argv{"weston",
+                                "--backend=x11-backend.so",
+                                "--use-pixman",
+                                "--shell=" + options.Shell,
+                                "--socket=" + Socket_,
+                                "--width=" + std::to_string(options.Output.Width),
+                                "--height=" + std::to_string(options.Output.Height)};
+  argv.insert(argv.end(), options.ExtraArguments.begin(), options.ExtraArguments.end());
+  Process_ = std::make_unique<ChildProcess>(
+      SpawnOptions{.Argv = argv,
+                   .Environment = CleanEnvironment({"DISPLAY=" + display, Runtime_.Variable()}),
+                   .StdoutFd = Log_.Descriptor(),
+                   .StderrFd = Log_.Descriptor()});
+  // Weston makes its socket once it accepts clients; until then a client would fail.
+  const std::filesystem::path socket = Runtime_.Path() / Socket_;
+  const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+  while (!std::filesystem::exists(socket)) {
+    const std::optional<int> status = Process_->WaitFor(milliseconds{0});
+    if (status || std::chrono::steady_clock::now() >= deadline) {
+      throw std::runtime_error("weston did not make its socket (" + DescribeStatus(status) +
+                               "); its output:\n" + Log_.Contents());
+    }
+    std::this_thread::sleep_for(SocketPollInterval);
+  }
+}
+
+NestedWeston::~NestedWeston() {
+  Process_->Signal(SIGTERM);
+  if (!Process_->WaitFor(StopTimeout)) Process_->Kill();
+}
+
+std::vector<std::string> NestedWeston::ClientEnvironment() const {
+  return {Runtime_.Variable(), "WAYLAND_DISPLAY=" + Socket_};
+}
+
+}  // namespace harness

@@ -1,0 +1,45 @@
+// A weston compositor nested in an X server as one of its windows, for Wayland clients.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/Process.h"
+#include "harness/RuntimeDirectory.h"
+#include "platform/Geometry.h"
+
+namespace harness {
+
+struct WestonOptions {
+  platform::Size Output{1024, 768};
+  std::string Shell = "kiosk-shell.so";
+  std::vector<std::string> ExtraArguments;
+};
+
+class NestedWeston {
+ public:
+  // Starts weston's X11 backend with the pixman renderer on `display` (":N") in a runtime
+  // directory of its own, and waits until its socket is there; throws std::runtime_error
+  // with weston's own messages when it does not come up.
+  explicit NestedWeston(const std::string& display, const WestonOptions& options = {});
+  // Stops weston (SIGTERM, then SIGKILL at a deadline) before its directory goes.
+  ~NestedWeston();
+  NestedWeston(const NestedWeston&) = delete;
+  NestedWeston& operator=(const NestedWeston&) = delete;
+
+  const std::string& SocketName() const { return Socket_; }
+  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment.
+  std::vector<std::string> ClientEnvironment() const;
+  // What weston has written so far.
+  std::string Log() const { return Log_.Contents(); }
+
+ private:
+  RuntimeDirectory Runtime_;
+  std::string Socket_ = "masked-sprite-wayland";
+  CaptureFile Log_;
+  std::unique_ptr<ChildProcess> Process_;
+};
+
+}  // namespace harness

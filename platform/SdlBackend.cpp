@@ -74,6 +74,7 @@ class SdlBackend final : public Backend {
                                  clientSize.Width, clientSize.Height, flags);
     }
     if (Window_ == nullptr) throw CannotOpen(SdlReason());
+    PrepareWindow(Window_);
     // Elsewhere the window itself is made as many times larger as the desktop's scale, and
     // every pixel of ours becomes a block of that size.
     Scale_ = DesktopScale(Window_);

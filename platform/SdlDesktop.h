@@ -46,6 +46,10 @@ int32_t DesktopScale(SDL_Window* window);
 // format for); nothing where there is no such way.
 std::unique_ptr<SdlPresenter> MakeNativePresenter(SDL_Window* window);
 
+// Mends what SDL 2.26 leaves wrong in a new window on this desktop: the colormap of an X
+// direct-colour visual.
+void PrepareWindow(SDL_Window* window);
+
 // Whether an error box can be shown: a display is announced or the window exists.
 bool DisplayAnnounced();
 

@@ -31,6 +31,8 @@ std::unique_ptr<SdlPresenter> MakeNativePresenter(SDL_Window*) {
   return nullptr;
 }
 
+void PrepareWindow(SDL_Window*) {}
+
 bool DisplayAnnounced() {
   return true;
 }

@@ -151,6 +151,33 @@ std::array<uint32_t, CubeSize> AllocateCube(Display* display, Colormap colormap,
   return cube;
 }
 
+// A direct-colour visual sends each channel through the window's colormap. SDL 2.26 fills
+// that with one ramp for all three channels, which is wrong where they differ in size (the
+// 3-3-2 visual of an 8-bit screen: blue never reaches black), so each gets its own.
+void StoreLinearRamps(Display* display, Visual* visual, Colormap colormap) {
+  const std::pair<unsigned long, char> channels[] = {
+      {visual->red_mask, DoRed}, {visual->green_mask, DoGreen}, {visual->blue_mask, DoBlue}};
+  std::vector<XColor> cells;
+  for (const auto& [mask, flag] : channels) {
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    for (unsigned long level = 0; level <= top; ++level) {
+      XColor cell{};
+      cell.pixel = level << shift;
+      const auto intensity = static_cast<unsigned short>(level * 65535 / top);
+      cell.red = cell.green = cell.blue = intensity;
+      cell.flags = flag;
+      cells.push_back(cell);
+    }
+  }
+  // A colormap that cannot be written keeps what it has; that is no reason to stop.
+  XSync(display, False);
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  XStoreColors(display, colormap, cells.data(), static_cast<int>(cells.size()));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+}
+
 // Draws with XPutImage in whatever visual the window has: SDL's own framebuffer knows only some
 // true-colour layouts, and not 10-bit or indexed screens.
 class X11Presenter final : public SdlPresenter {
@@ -169,7 +196,6 @@ class X11Presenter final : public SdlPresenter {
     const int bytes = bits / 8;
     const int visualClass = Visual_->c_class;
     if (visualClass == TrueColor || visualClass == DirectColor) {
-      if (visualClass == DirectColor) StoreLinearRamps(attributes.colormap);
       Packer_.emplace(PixelPacker::Direct(bytes, static_cast<uint32_t>(Visual_->red_mask),
                                           static_cast<uint32_t>(Visual_->green_mask),
                                           static_cast<uint32_t>(Visual_->blue_mask)));
@@ -218,33 +244,6 @@ class X11Presenter final : public SdlPresenter {
   }
 
  private:
-  // A direct-colour visual sends each channel through the window's colormap. SDL 2.26 fills
-  // that with one ramp for all three channels, which is wrong where they differ in size (the
-  // 3-3-2 visual of an 8-bit screen: blue never reaches black), so each gets its own.
-  void StoreLinearRamps(Colormap colormap) {
-    const std::pair<unsigned long, char> channels[] = {
-        {Visual_->red_mask, DoRed}, {Visual_->green_mask, DoGreen}, {Visual_->blue_mask, DoBlue}};
-    std::vector<XColor> cells;
-    for (const auto& [mask, flag] : channels) {
-      const int shift = std::countr_zero(mask);
-      const unsigned long top = mask >> shift;
-      for (unsigned long level = 0; level <= top; ++level) {
-        XColor cell{};
-        cell.pixel = level << shift;
-        const auto intensity = static_cast<unsigned short>(level * 65535 / top);
-        cell.red = cell.green = cell.blue = intensity;
-        cell.flags = flag;
-        cells.push_back(cell);
-      }
-    }
-    // A colormap that cannot be written keeps what it has; that is no reason to stop.
-    XSync(X_.Connection, False);
-    const auto previous = XSetErrorHandler(IgnoreXError);
-    XStoreColors(X_.Connection, colormap, cells.data(), static_cast<int>(cells.size()));
-    XSync(X_.Connection, False);
-    XSetErrorHandler(previous);
-  }
-
   X11Window X_;
   Visual* Visual_ = nullptr;
   int Depth_ = 0;
@@ -355,6 +354,16 @@ std::unique_ptr<SdlPresenter> MakeNativePresenter(SDL_Window* window) {
   const auto x11 = X11Of(window);
   if (!x11) return nullptr;
   return std::make_unique<X11Presenter>(*x11);
+}
+
+void PrepareWindow(SDL_Window* window) {
+  const auto x11 = X11Of(window);
+  if (!x11) return;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(x11->Connection, x11->Id, &attributes) == 0) return;
+  if (attributes.visual->c_class == DirectColor) {
+    StoreLinearRamps(x11->Connection, attributes.visual, attributes.colormap);
+  }
 }
 
 bool DisplayAnnounced() {

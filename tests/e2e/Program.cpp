@@ -11,8 +11,8 @@ std::vector<std::string> ProgramEnvironment(const std::optional<std::string>& di
   return harness::CleanEnvironment(extra);
 }
 
-std::vector<std::string> Command(std::vector<std::string> wrapper) {
-  wrapper.push_back(MASKED_SPRITE_PROGRAM);
+std::vector<std::string> Command(std::vector<std::string> wrapper, const std::string& path) {
+  wrapper.push_back(path);
   return wrapper;
 }
 
@@ -20,8 +20,8 @@ std::vector<std::string> Command(std::vector<std::string> wrapper) {
 
 Program::Program(const std::optional<std::string>& display,
                  const std::vector<std::string>& extraEnvironment,
-                 const std::vector<std::string>& wrapper)
-    : Process_({.Argv = Command(wrapper),
+                 const std::vector<std::string>& wrapper, const std::string& path)
+    : Process_({.Argv = Command(wrapper, path),
                 .Environment = ProgramEnvironment(display, extraEnvironment),
                 .StderrFd = Stderr_.Descriptor()}) {}
 

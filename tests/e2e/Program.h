@@ -16,15 +16,18 @@ class Program {
   // none, and with `extraEnvironment` ("NAME=value" each); the rest of the environment is
   // inherited, less what harness::CleanEnvironment drops. A `wrapper` (a command and its
   // arguments, such as valgrind's) runs the program instead of it being started directly.
+  // `path` is the program to start, the real one unless a test build is asked for.
   explicit Program(const std::optional<std::string>& display,
                    const std::vector<std::string>& extraEnvironment = {},
-                   const std::vector<std::string>& wrapper = {});
+                   const std::vector<std::string>& wrapper = {},
+                   const std::string& path = MASKED_SPRITE_PROGRAM);
 
   // The exit status, once the program has ended; nothing while it runs on past `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
     return Process_.WaitFor(timeout);
   }
   bool Running() { return Process_.Running(); }
+  void Signal(int signal) { Process_.Signal(signal); }
   // Everything the program has written to stderr so far.
   std::string Stderr() const { return Stderr_.Contents(); }
 

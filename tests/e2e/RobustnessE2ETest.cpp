@@ -88,7 +88,8 @@ TEST_F(Robustness, LossOfTheDisplayEndsTheProgramWithoutACrash) {
   ASSERT_TRUE(status) << "the program ran on without its display";
   EXPECT_GE(*status, 0) << "expected an exit, got " << DescribeStatus(status) << "; stderr:\n"
                         << App->Stderr();
-  EXPECT_NE(App->Stderr().find("X connection"), std::string::npos)
+  EXPECT_EQ(*status, 1) << "expected the status of an error";
+  EXPECT_NE(App->Stderr().find("masked-sprite: the connection to the display"), std::string::npos)
       << "expected a word on the lost connection, stderr:\n"
       << App->Stderr();
   ExpectProgramRunning = false;

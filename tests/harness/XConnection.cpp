@@ -63,7 +63,11 @@ std::optional<std::string> WmName(Display* display, Window window) {
 }
 
 // The first viewable child of `root` with the title, if there is one.
-std::optional<WindowId> FindChild(Display* display, Window root, std::string_view title) {
+// A window manager puts each top-level window into a frame of its own, one or two levels down.
+constexpr int FrameDepth = 3;
+
+std::optional<WindowId> FindChild(Display* display, Window root, std::string_view title,
+                                  int depth = FrameDepth) {
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -77,6 +81,8 @@ std::optional<WindowId> FindChild(Display* display, Window root, std::string_vie
     }
     if (NetWmName(display, children[i]) == title || WmName(display, children[i]) == title) {
       found = children[i];
+    } else if (depth > 1) {
+      found = FindChild(display, children[i], title, depth - 1);
     }
   }
   if (children != nullptr) XFree(children);

@@ -156,8 +156,15 @@ class SdlBackend final : public Backend {
   }
 
   std::unique_ptr<SdlPresenter> ChoosePresenter() {
-    // SDL 2.26 has no framebuffer on Wayland.
-    if (Wayland_) return MakeRendererPresenter(Window_);
+    // SDL 2.26 has no framebuffer on Wayland: shared-memory buffers of our own take its place,
+    // and a renderer where the compositor takes none.
+    if (Wayland_) {
+      try {
+        if (auto native = MakeNativePresenter(Window_)) return native;
+      } catch (const DrawError&) {
+      }
+      return MakeRendererPresenter(Window_);
+    }
     try {
       return MakeSurfacePresenter(Window_);
     } catch (const DrawError&) {

@@ -42,8 +42,9 @@ std::optional<std::string> TakeWindowSystemError();
 // The whole-number scale the desktop asks for (Xft.dpi or GDK_SCALE on X11); 1 elsewhere.
 int32_t DesktopScale(SDL_Window* window);
 
-// A presenter for windows that SDL cannot draw into itself (X11 visuals SDL has no pixel
-// format for); nothing where there is no such way.
+// A presenter of the desktop's own for windows that SDL cannot draw into exactly and cheaply
+// itself: X11 visuals SDL has no pixel format for, and Wayland, where SDL 2.26 has no
+// framebuffer; nothing where there is no such way.
 std::unique_ptr<SdlPresenter> MakeNativePresenter(SDL_Window* window);
 
 // Mends what SDL 2.26 leaves wrong in a new window on this desktop: the colormap of an X

@@ -16,6 +16,7 @@
 
 #include "platform/PixelPacker.h"
 #include "platform/SdlDesktop.h"
+#include "platform/SdlWaylandPresenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
 #include <X11/Xlib.h>
@@ -351,9 +352,17 @@ int32_t DesktopScale(SDL_Window* window) {
 }
 
 std::unique_ptr<SdlPresenter> MakeNativePresenter(SDL_Window* window) {
-  const auto x11 = X11Of(window);
-  if (!x11) return nullptr;
-  return std::make_unique<X11Presenter>(*x11);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return nullptr;
+  switch (info.subsystem) {
+    case SDL_SYSWM_X11:
+      return std::make_unique<X11Presenter>(X11Window{info.info.x11.display, info.info.x11.window});
+    case SDL_SYSWM_WAYLAND:
+      return MakeWaylandPresenter(window, info.info.wl.display, info.info.wl.surface);
+    default:
+      return nullptr;
+  }
 }
 
 void PrepareWindow(SDL_Window* window) {

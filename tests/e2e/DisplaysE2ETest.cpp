@@ -34,6 +34,11 @@ constexpr milliseconds ExitTimeout{5000};
 constexpr milliseconds HoldTime{200};
 constexpr milliseconds SettleTime{300};
 constexpr int32_t Step = scene::StepPixels;
+// In sanitizer builds, what the Wayland libraries under SDL leave at exit (see the file); the
+// whole stack is taken, since the frames of unloaded libraries have no module to match.
+constexpr const char* WaylandLeakSuppressions =
+    "LSAN_OPTIONS=suppressions=" WAYLAND_LSAN_SUPPRESSIONS
+    ":print_suppressions=0:fast_unwind_on_malloc=0";
 
 // How far a channel read back from the screen may lie from its 8-bit value: the nearest of the
 // screen's levels, as the program packs it, read back through the colormap.
@@ -380,6 +385,7 @@ class Wayland : public DisplayTest {
 
   void StartProgram(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> environment = Weston->ClientEnvironment();
+    environment.push_back(WaylandLeakSuppressions);
     environment.insert(environment.end(), extra.begin(), extra.end());
     App = std::make_unique<Program>(std::nullopt, environment);
   }
@@ -462,6 +468,7 @@ TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
   App = std::make_unique<Program>(Server->DisplayName(), [&] {
     std::vector<std::string> environment = Weston->ClientEnvironment();
     environment.push_back("SDL_VIDEODRIVER=wayland");
+    environment.push_back(WaylandLeakSuppressions);
     return environment;
   }());
   EXPECT_TRUE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY)));

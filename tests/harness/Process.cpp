@@ -148,6 +148,11 @@ std::vector<std::string> CleanEnvironment(const std::vector<std::string>& extra)
     const std::string_view entry(*var);
     bool drop = false;
     for (std::string_view prefix : Dropped) drop = drop || entry.starts_with(prefix);
+    // What the caller sets replaces what was inherited.
+    for (const std::string& set : extra) {
+      const std::string_view name = std::string_view(set).substr(0, set.find('=') + 1);
+      drop = drop || entry.starts_with(name);
+    }
     if (!drop) environment.emplace_back(entry);
   }
   environment.insert(environment.end(), extra.begin(), extra.end());

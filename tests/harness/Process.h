@@ -63,7 +63,7 @@ class ChildProcess {
 std::string DescribeStatus(std::optional<int> status);
 
 // This process's environment without any display, runtime directory or SDL setting, plus
-// `extra` ("NAME=value" each).
+// `extra` ("NAME=value" each), which replaces any inherited value of the same name.
 std::vector<std::string> CleanEnvironment(const std::vector<std::string>& extra = {});
 
 struct CommandResult {

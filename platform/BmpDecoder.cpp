@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/BmpLayout.h"
 #include "platform/DecoderErrors.h"
 #include "platform/PictureDecoder.h"
 
@@ -9,28 +10,7 @@ namespace platform {
 
 namespace {
 
-// The 14-byte file header: "BM", file size, two reserved words, offset of the pixel rows.
-constexpr size_t FileHeaderSize = 14;
-constexpr size_t PixelOffsetAt = 10;
-
-// The info header that follows it. Only its first 40 bytes (the BITMAPINFOHEADER layout) are
-// read; the V4 and V5 headers add colour masks and colour-space data that uncompressed 24-bit
-// pixels do not use, so they can be skipped.
-constexpr size_t InfoSizeAt = 14;
-constexpr size_t WidthAt = 18;
-constexpr size_t HeightAt = 22;
-constexpr size_t PlanesAt = 26;
-constexpr size_t BitCountAt = 28;
-constexpr size_t CompressionAt = 30;
-constexpr uint32_t InfoHeaderSize = 40;
-constexpr uint32_t V4HeaderSize = 108;
-constexpr uint32_t V5HeaderSize = 124;
-
-constexpr uint16_t RequiredPlanes = 1;
-constexpr uint16_t SupportedBitCount = 24;
-constexpr uint32_t UncompressedRgb = 0;  // BI_RGB
-constexpr int64_t BytesPerPixel = 3;
-constexpr int64_t RowAlignment = 4;
+using namespace bmp;
 
 // Fields are little-endian and may sit at any alignment, so they are assembled byte by byte.
 // Callers have checked that the bytes exist.
@@ -81,10 +61,10 @@ Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
   const uint32_t compression = ReadU32(bytes, CompressionAt);
   const uint32_t pixelOffset = ReadU32(bytes, PixelOffsetAt);
 
-  if (planes != RequiredPlanes) {
+  if (planes != Planes) {
     FailPicture(name, "the BMP has " + std::to_string(planes) + " planes (expected 1)");
   }
-  if (bitCount != SupportedBitCount) {
+  if (bitCount != BitCount) {
     FailPicture(name, "the BMP has " + std::to_string(bitCount) +
                           " bits per pixel (only 24-bit pictures are supported)");
   }
@@ -109,7 +89,7 @@ Image DecodeBmp(std::span<const uint8_t> bytes, std::string_view name) {
   // Each row is padded to a multiple of four bytes. Everything is counted in 64 bits, where the
   // capped sizes cannot overflow, and checked against the real buffer rather than the file-size
   // field, which common writers get wrong and which is therefore ignored.
-  const int64_t rowBytes = (width * BytesPerPixel + RowAlignment - 1) / RowAlignment * RowAlignment;
+  const int64_t rowBytes = RowBytes(width);
   const int64_t pixelBytes = rowBytes * height;
   if (int64_t{pixelOffset} + pixelBytes > static_cast<int64_t>(bytes.size())) {
     FailPicture(name, "truncated: the pixel rows need " + std::to_string(pixelBytes) +

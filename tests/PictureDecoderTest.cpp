@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/Palette.h"
+#include "platform/BmpLayout.h"
 #include "platform/PictureDecoder.h"
 #include "platform/TurboJpegHandle.h"
 
@@ -103,20 +104,20 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path) {
 // ---------------------------------------------------------------------------------------------
 // BMP pictures written in memory.
 
-constexpr size_t BmpFileSizeAt = 2;
-constexpr size_t BmpReservedAt = 6;
-constexpr size_t BmpPixelOffsetAt = 10;
-constexpr size_t BmpInfoSizeAt = 14;
-constexpr size_t BmpWidthAt = 18;
-constexpr size_t BmpHeightAt = 22;
-constexpr size_t BmpPlanesAt = 26;
-constexpr size_t BmpBitCountAt = 28;
-constexpr size_t BmpCompressionAt = 30;
-constexpr uint32_t BmpFileHeaderSize = 14;
-constexpr uint32_t BmpInfoHeaderSize = 40;
-constexpr uint32_t BmpV4HeaderSize = 108;
-constexpr uint32_t BmpV5HeaderSize = 124;
-constexpr uint32_t BmpHeadersSize = BmpFileHeaderSize + BmpInfoHeaderSize;
+using platform::bmp::BitCountAt;
+using platform::bmp::CompressionAt;
+using platform::bmp::FileSizeAt;
+using platform::bmp::HeightAt;
+using platform::bmp::InfoSizeAt;
+using platform::bmp::PixelOffsetAt;
+using platform::bmp::PlanesAt;
+using platform::bmp::ReservedAt;
+using platform::bmp::WidthAt;
+constexpr uint32_t BmpFileHeaderSize = platform::bmp::FileHeaderSize;
+constexpr uint32_t BmpInfoHeaderSize = platform::bmp::InfoHeaderSize;
+constexpr uint32_t BmpV4HeaderSize = platform::bmp::V4HeaderSize;
+constexpr uint32_t BmpV5HeaderSize = platform::bmp::V5HeaderSize;
+constexpr uint32_t BmpHeadersSize = platform::bmp::HeadersSize;
 // Padding bytes are written with this value so that reading one as a pixel shows.
 constexpr uint8_t BmpPaddingByte = 0xA5;
 
@@ -139,15 +140,15 @@ Bytes MakeBmp(int32_t width, int32_t height, bool topDown = false) {
   Bytes bytes(BmpHeadersSize + rowBytes * height, BmpPaddingByte);
   bytes[0] = 'B';
   bytes[1] = 'M';
-  PutU32(bytes, BmpFileSizeAt, static_cast<uint32_t>(bytes.size()));
-  PutU32(bytes, BmpReservedAt, 0);
-  PutU32(bytes, BmpPixelOffsetAt, BmpHeadersSize);
-  PutU32(bytes, BmpInfoSizeAt, BmpInfoHeaderSize);
-  PutU32(bytes, BmpWidthAt, static_cast<uint32_t>(width));
-  PutU32(bytes, BmpHeightAt, static_cast<uint32_t>(topDown ? -height : height));
-  PutU16(bytes, BmpPlanesAt, 1);
-  PutU16(bytes, BmpBitCountAt, 24);
-  for (size_t at = BmpCompressionAt; at < BmpHeadersSize; ++at) bytes[at] = 0;
+  PutU32(bytes, FileSizeAt, static_cast<uint32_t>(bytes.size()));
+  PutU32(bytes, ReservedAt, 0);
+  PutU32(bytes, PixelOffsetAt, BmpHeadersSize);
+  PutU32(bytes, InfoSizeAt, BmpInfoHeaderSize);
+  PutU32(bytes, WidthAt, static_cast<uint32_t>(width));
+  PutU32(bytes, HeightAt, static_cast<uint32_t>(topDown ? -height : height));
+  PutU16(bytes, PlanesAt, 1);
+  PutU16(bytes, BitCountAt, 24);
+  for (size_t at = CompressionAt; at < BmpHeadersSize; ++at) bytes[at] = 0;
   for (int32_t y = 0; y < height; ++y) {
     const int32_t fileRow = topDown ? y : height - 1 - y;
     uint8_t* pixel = bytes.data() + BmpHeadersSize + fileRow * rowBytes;
@@ -185,13 +186,13 @@ TEST(BmpDecoder, ToleratesFieldsThatDoNotAffectThePixels) {
       {"file-size field 0",
        [] {
          Bytes b = MakeBmp(Width, Height);
-         PutU32(b, BmpFileSizeAt, 0);
+         PutU32(b, FileSizeAt, 0);
          return b;
        }},
       {"file-size field far too large",
        [] {
          Bytes b = MakeBmp(Width, Height);
-         PutU32(b, BmpFileSizeAt, 0x7FFFFFFF);
+         PutU32(b, FileSizeAt, 0x7FFFFFFF);
          return b;
        }},
       {"bytes after the pixel rows",
@@ -204,23 +205,23 @@ TEST(BmpDecoder, ToleratesFieldsThatDoNotAffectThePixels) {
        [] {
          Bytes b = MakeBmp(Width, Height);
          b.insert(b.begin() + BmpHeadersSize, 16, 0x5A);
-         PutU32(b, BmpPixelOffsetAt, BmpHeadersSize + 16);
+         PutU32(b, PixelOffsetAt, BmpHeadersSize + 16);
          return b;
        }},
       {"a V4 info header",
        [] {
          Bytes b = MakeBmp(Width, Height);
          b.insert(b.begin() + BmpHeadersSize, BmpV4HeaderSize - BmpInfoHeaderSize, 0);
-         PutU32(b, BmpInfoSizeAt, BmpV4HeaderSize);
-         PutU32(b, BmpPixelOffsetAt, BmpFileHeaderSize + BmpV4HeaderSize);
+         PutU32(b, InfoSizeAt, BmpV4HeaderSize);
+         PutU32(b, PixelOffsetAt, BmpFileHeaderSize + BmpV4HeaderSize);
          return b;
        }},
       {"a V5 info header",
        [] {
          Bytes b = MakeBmp(Width, Height);
          b.insert(b.begin() + BmpHeadersSize, BmpV5HeaderSize - BmpInfoHeaderSize, 0);
-         PutU32(b, BmpInfoSizeAt, BmpV5HeaderSize);
-         PutU32(b, BmpPixelOffsetAt, BmpFileHeaderSize + BmpV5HeaderSize);
+         PutU32(b, InfoSizeAt, BmpV5HeaderSize);
+         PutU32(b, PixelOffsetAt, BmpFileHeaderSize + BmpV5HeaderSize);
          return b;
        }},
   };
@@ -271,41 +272,41 @@ TEST(BmpDecoder, RefusesDamagedFilesWithAMessageNamingThePicture) {
          return b;
        },
        "truncated: the BMP headers need 54 bytes, the file has 30"},
-      {"OS/2 info header", patched(BmpInfoSizeAt, 12), "info header of 12 bytes"},
-      {"info header size past the end", patched(BmpInfoSizeAt, 0xFFFFFFFF), "info header"},
-      {"planes 2", patched(BmpPlanesAt, 2, Narrow), "2 planes"},
-      {"8 bits per pixel", patched(BmpBitCountAt, 8, Narrow), "8 bits per pixel"},
-      {"32 bits per pixel", patched(BmpBitCountAt, 32, Narrow), "32 bits per pixel"},
-      {"run-length compression", patched(BmpCompressionAt, 1), "compression 1"},
-      {"zero width", patched(BmpWidthAt, 0), "no pixels (0 x 3)"},
-      {"negative width", patched(BmpWidthAt, static_cast<uint32_t>(-5)), "no pixels (-5 x 3)"},
-      {"zero height", patched(BmpHeightAt, 0), "no pixels (5 x 0)"},
+      {"OS/2 info header", patched(InfoSizeAt, 12), "info header of 12 bytes"},
+      {"info header size past the end", patched(InfoSizeAt, 0xFFFFFFFF), "info header"},
+      {"planes 2", patched(PlanesAt, 2, Narrow), "2 planes"},
+      {"8 bits per pixel", patched(BitCountAt, 8, Narrow), "8 bits per pixel"},
+      {"32 bits per pixel", patched(BitCountAt, 32, Narrow), "32 bits per pixel"},
+      {"run-length compression", patched(CompressionAt, 1), "compression 1"},
+      {"zero width", patched(WidthAt, 0), "no pixels (0 x 3)"},
+      {"negative width", patched(WidthAt, static_cast<uint32_t>(-5)), "no pixels (-5 x 3)"},
+      {"zero height", patched(HeightAt, 0), "no pixels (5 x 0)"},
       // The most negative height has no 32-bit opposite; negating it naively is undefined.
-      {"most negative height", patched(BmpHeightAt, 0x80000000), "too large"},
+      {"most negative height", patched(HeightAt, 0x80000000), "too large"},
       {"absurd width x height",
        [] {
          Bytes b = MakeBmp(Width, Height);
-         PutU32(b, BmpWidthAt, 100000);
-         PutU32(b, BmpHeightAt, 100000);
+         PutU32(b, WidthAt, 100000);
+         PutU32(b, HeightAt, 100000);
          return b;
        },
        "too large (100000 x 100000"},
       // Width times three overflows 32 bits here.
-      {"largest width", patched(BmpWidthAt, 0x7FFFFFFF), "too large"},
+      {"largest width", patched(WidthAt, 0x7FFFFFFF), "too large"},
       // Within the size limit, but the pixels are not there.
       {"largest allowed size in a small file",
        [] {
          Bytes b = MakeBmp(Width, Height);
-         PutU32(b, BmpWidthAt, 16384);
-         PutU32(b, BmpHeightAt, static_cast<uint32_t>(-16384));
+         PutU32(b, WidthAt, 16384);
+         PutU32(b, HeightAt, static_cast<uint32_t>(-16384));
          return b;
        },
        "truncated: the pixel rows need 805306368 bytes from offset 54"},
-      {"pixel offset past the end", patched(BmpPixelOffsetAt, 1000),
+      {"pixel offset past the end", patched(PixelOffsetAt, 1000),
        "truncated: the pixel rows need 48 bytes from offset 1000, the file has 102"},
       // An offset near 4 GiB overflows a 32-bit sum with the row bytes.
-      {"pixel offset near 4 GiB", patched(BmpPixelOffsetAt, 0xFFFFFFF0), "truncated"},
-      {"pixel offset inside the headers", patched(BmpPixelOffsetAt, 20), "into its headers"},
+      {"pixel offset near 4 GiB", patched(PixelOffsetAt, 0xFFFFFFF0), "truncated"},
+      {"pixel offset inside the headers", patched(PixelOffsetAt, 20), "into its headers"},
       {"rows short by one byte",
        [] {
          Bytes b = MakeBmp(Width, Height);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/Palette.h"
+#include "platform/BmpLayout.h"
 #include "platform/Image.h"
 #include "platform/TurboJpegHandle.h"
 #include "tools/Png.h"
@@ -22,11 +23,9 @@ namespace {
 // The sprite and mask bitmaps: 125 x 113 pixels, 24 bits per pixel, rows padded to 4 bytes.
 constexpr int SpriteWidth = 125;
 constexpr int SpriteHeight = 113;
-constexpr int BmpFileHeaderSize = 14;
-constexpr int BmpInfoHeaderSize = 40;
-constexpr int BmpPixelOffset = BmpFileHeaderSize + BmpInfoHeaderSize;
-constexpr int BmpBytesPerPixel = 3;
-constexpr int BmpRowSize = (SpriteWidth * BmpBytesPerPixel + 3) / 4 * 4;
+constexpr int BmpPixelOffset = static_cast<int>(platform::bmp::HeadersSize);
+constexpr int BmpBytesPerPixel = static_cast<int>(platform::bmp::BytesPerPixel);
+constexpr int BmpRowSize = static_cast<int>(platform::bmp::RowBytes(SpriteWidth));
 constexpr int BmpImageSize = BmpRowSize * SpriteHeight;
 constexpr int BmpFileSize = BmpPixelOffset + BmpImageSize;
 static_assert(BmpRowSize == 376 && BmpImageSize == 42488 && BmpFileSize == 42542);
@@ -141,12 +140,12 @@ std::vector<uint8_t> EncodeBmp(const RgbImage& image) {
   PutLittleEndian(out, 0, 2);  // reserved
   PutLittleEndian(out, BmpPixelOffset, 4);
 
-  PutLittleEndian(out, BmpInfoHeaderSize, 4);
+  PutLittleEndian(out, platform::bmp::InfoHeaderSize, 4);
   PutLittleEndian(out, SpriteWidth, 4);
   PutLittleEndian(out, SpriteHeight, 4);  // positive height: bottom-up rows
-  PutLittleEndian(out, 1, 2);             // planes
-  PutLittleEndian(out, 24, 2);            // bits per pixel
-  PutLittleEndian(out, 0, 4);             // no compression
+  PutLittleEndian(out, platform::bmp::Planes, 2);
+  PutLittleEndian(out, platform::bmp::BitCount, 2);
+  PutLittleEndian(out, platform::bmp::UncompressedRgb, 4);
   PutLittleEndian(out, BmpImageSize, 4);
   PutLittleEndian(out, 0, 4);  // horizontal resolution
   PutLittleEndian(out, 0, 4);  // vertical resolution

@@ -18,11 +18,6 @@ mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 title=Form1
 frame_seconds=20
 exit_seconds=10
-# A close within milliseconds of the first frame sometimes ends the program with an X error
-# (BadWindow on the X_SendEvent of SDL's wake-up event, raced by the window's destruction): a
-# fault of the program, not of the package, so the close here comes once the window has been
-# up a moment.
-settle_seconds=0.5
 started=$SECONDS
 
 passed=0
@@ -180,7 +175,6 @@ first_frame() {
 
 closes_with_status_0() {
   local i status=0
-  sleep "$settle_seconds"
   DISPLAY=":$display" python3 "$source_dir/packaging/check-window.py" close "$title" || return 1
   for ((i = 0; i < exit_seconds * 10; i++)); do
     kill -0 "$program_pid" 2>/dev/null || break

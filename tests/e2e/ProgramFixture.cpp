@@ -82,8 +82,13 @@ platform::Image ProgramFixture::WaitForScreen(const platform::Image& expected,
                                               milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    platform::Image got = Shot();
-    if (got == expected || std::chrono::steady_clock::now() >= deadline) return got;
+    // A window that is being resized can refuse one read (its size changed between asking
+    // for it and reading); only a window that stays unreadable is a failure.
+    if (std::optional<platform::Image> got = X().Screenshot(FormWindow)) {
+      if (*got == expected || std::chrono::steady_clock::now() >= deadline) return std::move(*got);
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      return Shot();
+    }
     std::this_thread::sleep_for(milliseconds{10});
   }
 }

@@ -27,7 +27,8 @@ int32_t DivideRoundingUp(int32_t value, int32_t by) {
 }
 
 // While an error box waits for its OK, a request to end the program (a logout, Ctrl+C) ends it
-// at once, with the error's status: SDL's message box does not look at signals.
+// at once, with the error's status: SDL 2.26's message box runs its own loop, which does not
+// look at signals.
 extern "C" void ExitAtOnce(int) {
   std::_Exit(1);
 }
@@ -49,7 +50,8 @@ class SdlBackend final : public Backend {
     // behind our back unless this hint is "0"; the backend picks the way to draw itself, per
     // video driver, so that what reaches the screen is exactly our pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The activating click on a panel should move the focus to it, as on any desktop.
+    // The activating click on a panel should move the focus to it, as on any desktop; SDL 2.26
+    // drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     PrepareVideo();
     TakeOverErrorReports();
@@ -89,6 +91,8 @@ class SdlBackend final : public Backend {
       const QuietLibraries quiet;
       SDL_ShowWindow(Window_);
     }
+    // SDL 2.26 starts text input (and with it any input method) for every new window; the
+    // program takes keys, not text.
     SDL_StopTextInput();
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
     // off a small screen, the window moves down and right until it is on it.
@@ -168,7 +172,7 @@ class SdlBackend final : public Backend {
     try {
       return MakeSurfacePresenter(Window_);
     } catch (const DrawError&) {
-      // SDL's X11 framebuffer knows only some true-colour layouts (not 10-bit or indexed
+      // SDL 2.26's X11 framebuffer knows only some true-colour layouts (not 10-bit or indexed
       // screens); the desktop's own way covers the rest.
       if (auto native = MakeNativePresenter(Window_)) return native;
       throw;

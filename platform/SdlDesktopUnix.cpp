@@ -179,7 +179,7 @@ void StoreLinearRamps(Display* display, Visual* visual, Colormap colormap) {
   XSetErrorHandler(previous);
 }
 
-// Draws with XPutImage in whatever visual the window has: SDL's own framebuffer knows only some
+// Draws with XPutImage in whatever visual the window has: SDL 2.26's framebuffer knows only some
 // true-colour layouts, and not 10-bit or indexed screens.
 class X11Presenter final : public SdlPresenter {
  public:
@@ -268,8 +268,8 @@ void PrepareVideo() {
     }
     return;
   }
-  // Only the window systems that announce themselves are tried: SDL would otherwise try each in
-  // turn, let their libraries print to stderr, and fall back to drivers that show nothing.
+  // Only the window systems that announce themselves are tried: SDL 2.26 would otherwise try each
+  // in turn, let their libraries print to stderr, and fall back to drivers that show nothing.
   std::string drivers;
   if (Announced("DISPLAY")) drivers = "x11";
   if (Announced("WAYLAND_DISPLAY") && WaylandReachable()) {

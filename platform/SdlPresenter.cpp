@@ -68,7 +68,7 @@ class SurfacePresenter final : public SdlPresenter {
     }
   }
 
-  // SDL replaces the window surface on a resize.
+  // SDL 2.26 replaces the window surface on a resize.
   void Invalidate() override { Surface_ = nullptr; }
 
  private:

@@ -364,7 +364,10 @@ TEST_F(DisplayTest, KeypadArrowsMoveTheSpriteOnlyWithNumLockOff) {
 // compositor places the window, so it is found in weston's output by its pixels.
 class Wayland : public DisplayTest {
  protected:
-  void StartWeston(const harness::WestonOptions& options) {
+  // The desktop shell places the window away from the output's corner, where weston keeps its
+  // pointer until it moves (the kiosk shell would put the window under it).
+  void StartWeston(harness::WestonOptions options = {}) {
+    options.Shell = "desktop-shell.so";
     StartServer({.Screens = {{.Width = 1600, .Height = 1400}}});
     Weston = std::make_unique<harness::NestedWeston>(Server->DisplayName(), options);
     const std::optional<WindowId> output =
@@ -409,9 +412,7 @@ class Wayland : public DisplayTest {
 };
 
 TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
-  // The desktop shell places the window away from the output's corner, where weston keeps its
-  // pointer until it moves.
-  StartWeston({.Shell = "desktop-shell.so"});
+  StartWeston();
   if (HasFatalFailure()) return;
   StartProgram();
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
@@ -442,7 +443,7 @@ TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
 }
 
 TEST_F(Wayland, ScaleTwoOutputShowsWholeBlocks) {
-  StartWeston({.Output = {600, 560}, .ExtraArguments = {"--scale=2"}});
+  StartWeston({.Output = {760, 660}, .ExtraArguments = {"--scale=2"}});
   if (HasFatalFailure()) return;
   StartProgram();
   const platform::Image expected = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, 2);
@@ -453,7 +454,7 @@ TEST_F(Wayland, ScaleTwoOutputShowsWholeBlocks) {
 }
 
 TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
-  StartWeston({.Shell = "desktop-shell.so"});
+  StartWeston();
   if (HasFatalFailure()) return;
   harness::RuntimeDirectory empty("masked-sprite-no-plugins");
   StartProgram({"LIBDECOR_PLUGIN_DIR=" + empty.Path().string()});
@@ -463,7 +464,7 @@ TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
 }
 
 TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
-  StartWeston({});
+  StartWeston();
   if (HasFatalFailure()) return;
   App = std::make_unique<Program>(Server->DisplayName(), [&] {
     std::vector<std::string> environment = Weston->ClientEnvironment();

@@ -1,6 +1,7 @@
 // The ways the SDL backend puts frames on screen; only the backend's own files include this.
 #include "platform/SdlPresenter.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,12 @@ namespace platform {
 std::string SdlReason() {
   const char* reason = SDL_GetError();
   return reason != nullptr && *reason != '\0' ? reason : "SDL gave no reason";
+}
+
+int32_t DeviceScale(SDL_Window* window, Size drawable, int32_t scale) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return scale * std::max(1, width > 0 ? drawable.Width / width : 1);
 }
 
 ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target) {
@@ -103,11 +110,9 @@ class RendererPresenter final : public SdlPresenter {
   }
 
   void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) override {
-    int outW = 0, outH = 0, winW = 0, winH = 0;
+    int outW = 0, outH = 0;
     if (SDL_GetRendererOutputSize(Renderer_, &outW, &outH) != 0) throw DrawError(SdlReason());
-    SDL_GetWindowSize(Window_, &winW, &winH);
-    // A compositor that scales its output gives the window a drawable that many times larger.
-    const int32_t deviceScale = scale * std::max(1, winW > 0 ? outW / winW : 1);
+    const int32_t deviceScale = DeviceScale(Window_, {outW, outH}, scale);
     const Rect whole = frame.Bounds();
     if (Texture_ == nullptr || outW != TextureSize_.Width || outH != TextureSize_.Height ||
         deviceScale != DeviceScale_) {

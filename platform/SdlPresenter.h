@@ -40,6 +40,11 @@ std::unique_ptr<SdlPresenter> MakeSurfacePresenter(SDL_Window* window);
 // with no filtering; for drivers without a framebuffer (Wayland).
 std::unique_ptr<SdlPresenter> MakeRendererPresenter(SDL_Window* window);
 
+// How many device pixels a frame pixel covers in a drawable of `drawable` pixels: the backend's
+// own `scale` times the compositor's, which gives a window a drawable that many times larger
+// than the window.
+int32_t DeviceScale(SDL_Window* window, Size drawable, int32_t scale);
+
 // The device-pixel rectangle of a frame area, and the part of the area that fits inside
 // `target` device pixels: blocks that would reach past its edge are left out.
 struct ScaledArea {

@@ -73,12 +73,10 @@ class WaylandPresenter final : public SdlPresenter {
   }
 
   void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) override {
-    int pixelsW = 0, pixelsH = 0, windowW = 0, windowH = 0;
+    int pixelsW = 0, pixelsH = 0;
     SDL_GetWindowSizeInPixels(Window_, &pixelsW, &pixelsH);
-    SDL_GetWindowSize(Window_, &windowW, &windowH);
-    // A compositor that scales its output gives the window a drawable that many times larger.
-    const int32_t deviceScale = scale * std::max(1, windowW > 0 ? pixelsW / windowW : 1);
     const Size size{pixelsW, pixelsH};
+    const int32_t deviceScale = DeviceScale(Window_, size, scale);
     if (size != Size_ || deviceScale != DeviceScale_) {
       DropBuffers();
       Size_ = size;

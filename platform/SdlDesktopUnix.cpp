@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -116,42 +115,6 @@ int BitsPerPixelOfDepth(Display* display, int depth) {
   return bits;
 }
 
-// The colour cube in the colormap the window shows, each entry the nearest colour the
-// colormap could give.
-std::array<uint32_t, CubeSize> AllocateCube(Display* display, Colormap colormap, int entries) {
-  std::array<uint32_t, CubeSize> cube{};
-  std::vector<XColor> existing;
-  for (int i = 0; i < CubeSize; ++i) {
-    const Color c = PixelPacker::CubeColor(i);
-    XColor want{};
-    want.red = static_cast<unsigned short>(RedOf(c) * 257);
-    want.green = static_cast<unsigned short>(GreenOf(c) * 257);
-    want.blue = static_cast<unsigned short>(BlueOf(c) * 257);
-    want.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(display, colormap, &want) != 0) {
-      cube[static_cast<size_t>(i)] = static_cast<uint32_t>(want.pixel);
-      continue;
-    }
-    // A full colormap: take the closest colour it already holds.
-    if (existing.empty()) {
-      existing.resize(static_cast<size_t>(entries));
-      for (int p = 0; p < entries; ++p) existing[static_cast<size_t>(p)].pixel = p;
-      XQueryColors(display, colormap, existing.data(), entries);
-    }
-    long best = std::numeric_limits<long>::max();
-    for (const XColor& have : existing) {
-      const long dr = (have.red >> 8) - RedOf(c), dg = (have.green >> 8) - GreenOf(c),
-                 db = (have.blue >> 8) - BlueOf(c);
-      const long distance = dr * dr + dg * dg + db * db;
-      if (distance < best) {
-        best = distance;
-        cube[static_cast<size_t>(i)] = static_cast<uint32_t>(have.pixel);
-      }
-    }
-  }
-  return cube;
-}
-
 // A direct-colour visual sends each channel through the window's colormap. SDL 2.26 fills
 // that with one ramp for all three channels, which is wrong where they differ in size (the
 // 3-3-2 visual of an 8-bit screen: blue never reaches black), so each gets its own.
@@ -195,23 +158,13 @@ class X11Presenter final : public SdlPresenter {
       throw DrawError("the screen's pixels of " + std::to_string(bits) + " bits are not supported");
     }
     const int bytes = bits / 8;
-    const int visualClass = Visual_->c_class;
-    if (visualClass == TrueColor || visualClass == DirectColor) {
-      Packer_.emplace(PixelPacker::Direct(bytes, static_cast<uint32_t>(Visual_->red_mask),
-                                          static_cast<uint32_t>(Visual_->green_mask),
-                                          static_cast<uint32_t>(Visual_->blue_mask)));
-    } else {
-      // An indexed screen shows the installed colormap; the screen's default one always is,
-      // whereas a window's own is installed only by a window manager that does so.
-      Colormap colormap = attributes.colormap;
-      const int screen = XScreenNumberOfScreen(attributes.screen);
-      if (Visual_ == DefaultVisual(X_.Connection, screen)) {
-        colormap = DefaultColormap(X_.Connection, screen);
-        XSetWindowColormap(X_.Connection, X_.Id, colormap);
-      }
-      Packer_.emplace(
-          PixelPacker::Indexed(bytes, AllocateCube(X_.Connection, colormap, Visual_->map_entries)));
+    // SDL 2.26 opens no window on an indexed visual (it refuses such screens when it starts).
+    if (Visual_->c_class != TrueColor && Visual_->c_class != DirectColor) {
+      throw DrawError("the screen's indexed visual is not supported");
     }
+    Packer_.emplace(PixelPacker::Direct(bytes, static_cast<uint32_t>(Visual_->red_mask),
+                                        static_cast<uint32_t>(Visual_->green_mask),
+                                        static_cast<uint32_t>(Visual_->blue_mask)));
     Gc_ = XCreateGC(X_.Connection, X_.Id, 0, nullptr);
   }
   ~X11Presenter() override { XFreeGC(X_.Connection, Gc_); }

@@ -58,6 +58,8 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DepsPrefix.cmake)
 MaskedSpriteDepsPrefix(web)
+# First, before Emscripten's sysroot: its SDL2 package stands for the SDL port that emcc would
+# download and build.
 if(MASKED_SPRITE_DEPS_PREFIX)
-  list(APPEND CMAKE_FIND_ROOT_PATH "${MASKED_SPRITE_DEPS_PREFIX}")
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${MASKED_SPRITE_DEPS_PREFIX}")
 endif()

@@ -36,7 +36,7 @@ as_root() {
 # apt-get source needs deb-src entries. Those added here mirror the machine's own Debian entries
 # (the ones for its release), so the sources match the binary packages it installs.
 ensure_deb_src() {
-  apt-get source --print-uris libsdl2 >/dev/null 2>&1 && return 0
+  uris=$(apt-get source --print-uris libsdl2 libjpeg-turbo 2>/dev/null) && return 0
   local codename list=/etc/apt/sources.list.d/masked-sprite-deb-src.sources
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || { echo "error: cannot tell the Debian release from /etc/os-release" >&2; exit 1; }
@@ -84,12 +84,12 @@ ensure_deb_src() {
   as_root install -m 644 "/tmp/masked-sprite-deb-src.$$" "$list"
   rm -f "/tmp/masked-sprite-deb-src.$$"
   as_root apt-get update -qq
+  uris=$(apt-get source --print-uris libsdl2 libjpeg-turbo)
 }
 
-# The Debian version (without epoch) apt-get source would fetch, from the local package lists.
+# The Debian version (without epoch) apt-get source would fetch, from what it would download.
 source_version() {
-  apt-get source --print-uris "$1" 2>/dev/null |
-    sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" | head -n 1
+  sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" <<<"$uris" | head -n 1
 }
 
 # Runs a step with its output in a log file; on failure shows the log's tail and stops.
@@ -136,6 +136,7 @@ build() {
 mkdir -p "$cache"
 cd "$cache"
 command -v dpkg-source >/dev/null || { echo "error: apt-get source needs dpkg-dev" >&2; exit 1; }
+uris=""
 ensure_deb_src
 sdl_version=$(source_version libsdl2)
 jpeg_version=$(source_version libjpeg-turbo)

@@ -38,13 +38,14 @@ as_root() {
 ensure_deb_src() {
   uris=$(apt-get source --print-uris libsdl2 libjpeg-turbo 2>/dev/null) && return 0
   local codename list=/etc/apt/sources.list.d/masked-sprite-deb-src.sources
+  # shellcheck disable=SC1091
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || { echo "error: cannot tell the Debian release from /etc/os-release" >&2; exit 1; }
   echo "Adding deb-src entries for $codename to $list"
   {
     # Stanzas of deb822 files whose suites are this release's.
     for file in /etc/apt/sources.list.d/*.sources; do
-      [ -e "$file" ] && [ "$file" != "$list" ] || continue
+      if [ ! -e "$file" ] || [ "$file" = "$list" ]; then continue; fi
       awk -v codename="$codename" '
         function flush() {
           if (stanza != "" && types ~ /(^|[ \t])deb([ \t]|$)/ && suites ~ ("(^|[ \t])" codename)) {
@@ -110,6 +111,10 @@ fetch() {
     rm -rf "$dir"
     mkdir -p "$dir"
     (cd "$dir" && logged "$dir.log" apt-get source -q --only-source "$package")
+    if [ ! -f "$dir/${package}_$version.dsc" ]; then
+      echo "error: apt-get source fetched another version of $package than $version; see $dir.log" >&2
+      exit 1
+    fi
     touch "$dir/.unpacked"
   fi
   local unpacked

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds static SDL2 and TurboJPEG for Windows or the browser from Debian's source packages, once per version.
+# Builds static SDL2 and TurboJPEG for Windows or the browser from Debian's source packages, once a version.
 # Usage: scripts/build-deps.sh windows|web
 #
-# The libraries go into ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-sdl2-<version>-jpeg-<version>,
+# The libraries go into
+# ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-sdl2-<version>-jpeg-<version>-r<recipe>,
 # and <cache>/masked-sprite/deps/<target> links to it; the toolchain files in cmake/toolchains/ look
 # there. A second run with the same versions only checks them. The last line printed is the prefix.
 set -euo pipefail
@@ -14,6 +15,9 @@ case "$target" in
   web) toolchain=emscripten.cmake ;;
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac
+
+# Raise this when the options below change, so that caches built with the old ones are not used.
+recipe=1
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}
@@ -115,6 +119,7 @@ fetch() {
       echo "error: apt-get source fetched another version of $package than $version; see $dir.log" >&2
       exit 1
     fi
+    rm -f "$dir"/*.tar.*  # unpacked, they are only weight
     touch "$dir/.unpacked"
   fi
   local unpacked
@@ -140,6 +145,9 @@ build() {
 
 mkdir -p "$cache"
 cd "$cache"
+# Two runs for one target at once would build into the same directories.
+exec 9>"$cache/.$target.lock"
+flock 9
 command -v dpkg-source >/dev/null || { echo "error: apt-get source needs dpkg-dev" >&2; exit 1; }
 uris=""
 ensure_deb_src
@@ -149,7 +157,7 @@ if [ -z "$sdl_version" ] || [ -z "$jpeg_version" ]; then
   echo "error: apt knows no source of libsdl2 or libjpeg-turbo; run apt-get update" >&2
   exit 1
 fi
-name="$target-sdl2-$sdl_version-jpeg-$jpeg_version"
+name="$target-sdl2-$sdl_version-jpeg-$jpeg_version-r$recipe"
 prefix="$cache/$name"
 logs="$cache/logs/$name"
 
@@ -163,7 +171,7 @@ if [ ! -f "$prefix/.complete" ]; then
   case "$target" in
     windows)
       # All of SDL, as a static library with SDL2main; TurboJPEG with its SIMD code (nasm).
-      sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2MAIN=ON -DSDL_TEST=OFF)
+      sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2_DISABLE_SDL2MAIN=OFF -DSDL_TEST=OFF)
       jpeg_options=(-DWITH_SIMD=ON)
       ;;
     web)
@@ -180,10 +188,14 @@ if [ ! -f "$prefix/.complete" ]; then
   # Both put their libraries straight into lib/; libjpeg-turbo takes its default from its own
   # variable and would resolve CMAKE_INSTALL_LIBDIR=lib against the current directory.
   build sdl2 "$sdl_source" -DCMAKE_INSTALL_LIBDIR=lib "${sdl_options[@]}"
-  build jpeg "$jpeg_source" -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON \
-    -DWITH_JAVA=OFF "${jpeg_options[@]}"
+  build jpeg "$jpeg_source" -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF "${jpeg_options[@]}"
   touch "$prefix/.complete"
 fi
 
 ln -sfn "$name" "$cache/$target"
+# Builds of other versions or recipes for this target are not used any more.
+for stale in "$cache/$target"-sdl2-* "$cache/logs/$target"-sdl2-*; do
+  if [ -e "$stale" ] && [ "${stale##*/}" != "$name" ]; then rm -rf "$stale"; fi
+done
 echo "$prefix"

@@ -148,7 +148,17 @@ cd "$cache"
 # Two runs for one target at once would build into the same directories.
 exec 9>"$cache/.$target.lock"
 flock 9
-command -v dpkg-source >/dev/null || { echo "error: apt-get source needs dpkg-dev" >&2; exit 1; }
+# The tools each build needs; without nasm, libjpeg-turbo would quietly leave out its SIMD code.
+case "$target" in
+  windows) tools=(cmake dpkg-source x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-g++-win32 nasm) ;;
+  web) tools=(cmake dpkg-source emcc node) ;;
+esac
+for tool in "${tools[@]}"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "error: building for $target needs $tool (scripts/install-deps.sh $target installs it)" >&2
+    exit 1
+  fi
+done
 uris=""
 ensure_deb_src
 sdl_version=$(source_version libsdl2)
@@ -172,7 +182,7 @@ if [ ! -f "$prefix/.complete" ]; then
     windows)
       # All of SDL, as a static library with SDL2main; TurboJPEG with its SIMD code (nasm).
       sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2_DISABLE_SDL2MAIN=OFF -DSDL_TEST=OFF)
-      jpeg_options=(-DWITH_SIMD=ON)
+      jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
       ;;
     web)
       # Only what the program uses: video, events, timers and the message box. Each check of

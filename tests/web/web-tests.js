@@ -144,7 +144,7 @@ async function withProgram(browser, url, body, viewport) {
               `after the resize the sprite is at ${JSON.stringify(after)}`);
       }));
 
-    await test('Tab moves the focus to the sprite panel inside the canvas; the arrows then do nothing', () =>
+    await test('Tab moves the focus to the sprite panel inside the canvas, the arrows then do nothing; Shift+Tab moves it back', () =>
       withProgram(browser, site, async ({page}) => {
         const before = await h.grabCanvas(page);
         const blue = pixelAt(before, FloorBorder);
@@ -159,6 +159,15 @@ async function withProgram(browser, url, body, viewport) {
         await h.holdKeys(page, ['ArrowRight'], HoldMs);
         const after = await h.grabCanvas(page);
         check(after.rgb.equals(tabbed.rgb), 'the picture changed when Right was held');
+        // Shift+Tab brings the focus back to the floor, where the arrows move the sprite again.
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
+        await h.holdKeys(page, ['ArrowRight'], 50);
+        const back = await h.grabCanvas(page);
+        const moved = findSprite(back);
+        check(pixelAt(back, FloorBorder) === blue && moved && moved.x > SpriteStart.x,
+              `after Shift+Tab and Right the sprite is at ${JSON.stringify(moved)}`);
       }));
 
     await test('a damaged floor picture shows one error line on the page and on the console', async () => {
@@ -177,6 +186,18 @@ async function withProgram(browser, url, body, viewport) {
               `the error line reads "${line}"`);
         check(messages.some((m) => m === `error: ${line}`), `the console has: ${messages.join(' | ')}`);
         check(!messages.some((m) => m.startsWith('dialog')), 'the page opened a dialog box');
+      } finally {
+        await page.close();
+      }
+    });
+
+    await test('the page opened from a file says in its error line that it needs a web server', async () => {
+      const page = await browser.newPage();
+      try {
+        await page.goto(`file://${path.join(buildDir, 'site', 'index.html')}`);
+        const line = await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent));
+        check(line.startsWith('masked-sprite: ') && line.includes('web server'),
+              `the error line reads "${line}"`);
       } finally {
         await page.close();
       }

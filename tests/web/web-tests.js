@@ -102,6 +102,14 @@ async function withProgram(browser, url, body, viewport) {
         }, {width: 1700, height: 1600, deviceScaleFactor: ratio}));
     }
 
+    await test('a pixel ratio changed after the start (a zoom) gives whole blocks again', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.setViewport({width: 1700, height: 1600, deviceScaleFactor: 2});
+        await h.sleep(100);
+        const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), 2);
+        check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+      }));
+
     await test('Right held for 0.2 s moves the sprite about 200 pixels right; releasing stops it', () =>
       withProgram(browser, site, async ({page}) => {
         const start = findSprite(await h.grabCanvas(page));

@@ -138,6 +138,25 @@ async function withProgram(browser, url, body, viewport) {
               `held ${held.toFixed(0)} ms, the sprite moved ${dx} steps right and ${dy} down`);
       }));
 
+    await test('after the page stalled for 0.6 s (as a tab in the background can) the ticks go on without a burst', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.keyboard.down('ArrowRight');
+        await h.sleep(HoldMs / 2);
+        await page.evaluate(() => {
+          const start = performance.now();
+          while (performance.now() - start < 600) {
+          }
+        });
+        await h.sleep(HoldMs / 2);
+        await page.keyboard.up('ArrowRight');
+        // The ticks of the 0.2 s the page ran, and one for the stall; catching up would add 60.
+        const after = findSprite(await h.grabCanvas(page));
+        const steps = after && (after.x - SpriteStart.x) / StepPixels;
+        check(after && steps >= StepsPerHold.low && steps <= StepsPerHold.high + 1,
+              `0.2 s of ticks around a stall of 0.6 s moved the sprite to ${JSON.stringify(after)}`);
+        console.log(`  ${steps} steps`);
+      }));
+
     await test('the arrows do not scroll a page smaller than the window, nor does a resize clear it', () =>
       withProgram(browser, site, async ({page}) => {
         await page.setViewport({width: 400, height: 300, deviceScaleFactor: 1});

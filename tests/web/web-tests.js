@@ -15,6 +15,8 @@ const StepPixels = 10;
 // A pixel of each panel's border: the floor's, then the sprite panel's.
 const FloorBorder = {x: 8, y: 60};
 const SpritePanelBorder = {x: 8, y: 440};
+const MaskPanelBorder = {x: 120, y: 440};
+const MaskPanelCentre = {x: 184, y: 450};
 
 const findSprite = h.spriteFinder();
 const expected = h.expectedFirstFrame();
@@ -196,6 +198,22 @@ async function withProgram(browser, url, body, viewport) {
         check(pixelAt(back, FloorBorder) === blue && moved && moved.x > SpriteStart.x,
               `after Shift+Tab and Right the sprite is at ${JSON.stringify(moved)}`);
       }));
+
+    await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
+      withProgram(browser, site, async ({page}) => {
+        const box = await page.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return {x: r.x, y: r.y, scale: r.width / document.getElementById('canvas').width};
+        });
+        const at = (grab, p) => pixelAt(grab, {x: p.x * 2, y: p.y * 2});
+        const blue = at(await h.grabCanvas(page), FloorBorder);
+        await page.mouse.click(box.x + MaskPanelCentre.x * box.scale,
+                               box.y + MaskPanelCentre.y * box.scale);
+        await h.sleep(100);
+        const clicked = await h.grabCanvas(page);
+        check(at(clicked, MaskPanelBorder) === blue && at(clicked, FloorBorder) !== blue,
+              'the focus border did not move from the floor to the mask panel');
+      }, {width: 1700, height: 1600, deviceScaleFactor: 1.5}));
 
     await test('a damaged floor picture shows one error line on the page and on the console', async () => {
       const page = await browser.newPage();

@@ -13,6 +13,7 @@
 #include "platform/SdlDesktop.h"
 #include "platform/SdlKeyMap.h"
 #include "platform/SdlPresenter.h"
+#include "platform/SdlWait.h"
 
 namespace platform {
 
@@ -113,14 +114,13 @@ class SdlBackend final : public Backend {
       SDL_Event e;
       int got = 0;
       if (!deadline) {
-        got = SDL_WaitEvent(&e);
+        got = WaitSdlEventTimeout(&e, -1);
       } else {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = ms <= 0
-                  ? SDL_PollEvent(&e)
-                  : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
+        got = ms <= 0 ? SDL_PollEvent(&e)
+                      : WaitSdlEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
       }
       if (auto failure = TakeWindowSystemError()) Fail(*failure);
       if (got == 0) {

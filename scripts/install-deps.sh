@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one use of the project needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb   (one group per CMake preset)
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|web   (one group per CMake preset)
 set -euo pipefail
 
 # The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
@@ -24,6 +24,13 @@ bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
 # desktop-entry and AppStream validators, and reads its first frame with python3 and Xlib.
 deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils appstream xvfb python3
   libx11-6)
+# The browser build and its tests: Emscripten (it brings clang, lld and binaryen) and node to
+# run it, dpkg-dev for apt-get source of SDL2 and libjpeg-turbo (scripts/build-deps.sh web),
+# pkg-config to find them, Debian's Chromium for the tests, which puppeteer-core from npm
+# drives (tests/web/package.json), and python3 to serve the site (scripts/serve-web.sh).
+web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium python3)
+# A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
+command -v npm >/dev/null || web+=(npm)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;
@@ -32,7 +39,8 @@ case "${1:-}" in
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
   deb) wanted=("${run[@]}" "${deb[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb" >&2; exit 2 ;;
+  web) wanted=("${web[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|web" >&2; exit 2 ;;
 esac
 
 missing=()

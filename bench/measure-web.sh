@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Measures the browser build in headless Chromium: load to first frame, the page's main-thread
+# time idle and with keys held, and the ticks per second with a key held.
+# Usage: bench/measure-web.sh [BUILD_DIR [RUNS]]   (defaults: build-web, 3; scripts/test-web.sh
+# builds it and installs puppeteer-core under tests/web/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-web}
+if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ]; then
+  echo "error: puppeteer-core is not installed: (cd tests/web && npm ci)" >&2
+  exit 1
+fi
+exec node "$root/bench/web-probe.js" "$build" "${2:-3}"

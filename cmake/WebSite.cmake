@@ -1,0 +1,46 @@
+# The browser build, included where the program is defined: links it for the page in
+# packaging/web/ and puts the page, the loader (.js) and the module (.wasm) together in
+# build-web/site/, which is the whole site; and the same for the program with a damaged floor
+# photograph (cut off in its picture data) in build-web/site-damaged/, for the tests of how a
+# failure at start-up is shown.
+
+# The event loop blocks in its wait, which the browser does not allow: Asyncify lets the program
+# sleep there and the page run on. The C++ exceptions that carry errors up need -fexceptions
+# at link time too (the web preset compiles with it). The page sets SDL's hints through ENV.
+set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=ENV)
+
+# Makes TARGET's .js and .wasm land in ${CMAKE_BINARY_DIR}/SITE beside the page.
+function(masked_sprite_web_site TARGET SITE)
+  set(dir ${CMAKE_BINARY_DIR}/${SITE})
+  target_link_options(${TARGET} PRIVATE ${MASKED_SPRITE_WEB_LINK_OPTIONS})
+  set_target_properties(${TARGET} PROPERTIES OUTPUT_NAME masked-sprite RUNTIME_OUTPUT_DIRECTORY
+                                             ${dir})
+  # Copied at build time, so that an edit of the page needs no new configure (nor a new link).
+  set(page ${PROJECT_SOURCE_DIR}/packaging/web/index.html)
+  set(icon ${PROJECT_SOURCE_DIR}/packaging/masked-sprite-64.png)
+  add_custom_command(
+    OUTPUT ${dir}/index.html ${dir}/icon.png
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page} ${dir}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${icon} ${dir}/icon.png
+    DEPENDS ${page} ${icon}
+    COMMENT "Copying the page into ${SITE}/"
+    VERBATIM)
+  add_custom_target(${TARGET}-page DEPENDS ${dir}/index.html ${dir}/icon.png)
+  add_dependencies(${TARGET} ${TARGET}-page)
+endfunction()
+
+masked_sprite_web_site(masked-sprite site)
+
+set(damaged ${CMAKE_CURRENT_BINARY_DIR}/damaged-assets)
+configure_file(${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/floor-cut-in-entropy-data.jpg
+               ${damaged}/floor.jpg COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/assets/sprite.bmp ${damaged}/sprite.bmp COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/assets/mask.bmp ${damaged}/mask.bmp COPYONLY)
+masked_sprite_embed_assets(web-damaged-assets ${damaged})
+get_target_property(scene_sources scene SOURCES)
+get_target_property(scene_dir scene SOURCE_DIR)
+list(TRANSFORM scene_sources PREPEND ${scene_dir}/)
+add_executable(masked-sprite-damaged ${scene_sources} ${scene_dir}/Main.cpp)
+target_link_libraries(masked-sprite-damaged PRIVATE platform platform-sdl web-damaged-assets)
+masked_sprite_web_site(masked-sprite-damaged site-damaged)

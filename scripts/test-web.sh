@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the browser version (SDL2 and TurboJPEG for it first) and tests it in headless
+# Chromium, installing what that needs; the last line says how many tests passed and failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh web
+scripts/build-deps.sh web
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --workflow --preset web
+
+# puppeteer-core at the version the lock file pins; it drives Debian's Chromium and downloads
+# no browser. A tree installed from the same lock file is kept.
+(
+  cd tests/web
+  if ! cmp -s package-lock.json node_modules/.installed-from-lock; then
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json node_modules/.installed-from-lock
+  fi
+)
+node tests/web/web-tests.js build-web

@@ -1,0 +1,233 @@
+// What the browser tests and the browser probe share: a server for the site, Debian's Chromium,
+// PNG and BMP reading, the sprite's place in a screenshot and the program's frames on the page.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+
+const SourceDir = path.resolve(__dirname, '..', '..');
+const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+// The window's client area, in pixels.
+const ClientWidth = 532;
+const ClientHeight = 511;
+
+const MimeTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// Serves the files under `root` on 127.0.0.1 at a free port. Resolves to {url, close}.
+function serve(root) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {
+        'Content-Type': MimeTypes[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+// Debian's Chromium, headless; its sandbox cannot start as root.
+function launch() {
+  const args = ['--disable-gpu', '--no-first-run'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({executablePath: Chromium, headless: true, args});
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Decodes an 8-bit, non-interlaced RGB or RGBA PNG into {width, height, rgb} (3 bytes a pixel).
+function decodePng(buffer) {
+  const width = buffer.readUInt32BE(16);
+  const height = buffer.readUInt32BE(20);
+  const depth = buffer[24];
+  const type = buffer[25];
+  if (depth !== 8 || (type !== 2 && type !== 6) || buffer[28] !== 0) {
+    throw new Error(`unsupported PNG: depth ${depth}, colour type ${type}, interlace ${buffer[28]}`);
+  }
+  const channels = type === 6 ? 4 : 3;
+  const chunks = [];
+  for (let at = 8; at < buffer.length;) {
+    const length = buffer.readUInt32BE(at);
+    if (buffer.toString('ascii', at + 4, at + 8) === 'IDAT') {
+      chunks.push(buffer.subarray(at + 8, at + 8 + length));
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = out.subarray(y * stride, (y + 1) * stride);
+    const above = y > 0 ? out.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = above[i];
+      const c = i >= channels ? above[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let p = 0; p < width * height; ++p) out.copy(rgb, p * 3, p * channels, p * channels + 3);
+  return {width, height, rgb};
+}
+
+// Reads a 24-bit bottom-up BMP into {width, height, rgb}.
+function readBmp(file) {
+  const data = fs.readFileSync(file);
+  const offset = data.readUInt32LE(10);
+  const width = data.readInt32LE(18);
+  const height = data.readInt32LE(22);
+  if (data.readUInt16LE(28) !== 24 || height <= 0) throw new Error(`${file}: not a 24-bit BMP`);
+  const stride = (width * 3 + 3) & ~3;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = offset + (height - 1 - y) * stride + x * 3;
+      rgb[(y * width + x) * 3] = data[at + 2];
+      rgb[(y * width + x) * 3 + 1] = data[at + 1];
+      rgb[(y * width + x) * 3 + 2] = data[at];
+    }
+  }
+  return {width, height, rgb};
+}
+
+const pixel = (image, x, y) => {
+  const at = (y * image.width + x) * 3;
+  return (image.rgb[at] << 16) | (image.rgb[at + 1] << 8) | image.rgb[at + 2];
+};
+
+// Finds the sprite by the run of colour its picture's top row starts with (its surround is
+// black), as the end-to-end tests on X11 do: the first such run from the top is the sprite in
+// the floor, whose top-left corner is returned; null when it is not wholly in view.
+function spriteFinder() {
+  const sprite = readBmp(path.join(SourceDir, 'assets', 'sprite.bmp'));
+  for (let y = 0; y < sprite.height; ++y) {
+    for (let x = 0; x < sprite.width; ++x) {
+      const color = pixel(sprite, x, y);
+      if (color === 0) continue;
+      let end = x;
+      while (end < sprite.width && pixel(sprite, end, y) === color) ++end;
+      const run = {color, top: y, start: x, length: end - x};
+      return (shot) => {
+        for (let row = 0; row < shot.height; ++row) {
+          let first = 0;
+          while (first < shot.width && pixel(shot, first, row) !== run.color) ++first;
+          if (first === shot.width) continue;
+          let last = first;
+          while (last + 1 < shot.width && pixel(shot, last + 1, row) === run.color) ++last;
+          if (first === 0 || last === shot.width - 1 || last - first + 1 !== run.length) return null;
+          return {x: first - run.start, y: row - run.top};
+        }
+        return null;
+      };
+    }
+  }
+  throw new Error('the sprite is black all over');
+}
+
+// Before the page's own scripts: notes when the program puts frames on the canvas (SDL draws
+// each with one putImageData) and how the page's focus moves.
+function instrument() {
+  window.__frames = [];
+  const original = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.__frames.push(performance.now());
+    return original.apply(this, args);
+  };
+}
+
+// Opens `url` in a new page; resolves once the first frame is on the canvas, to
+// {page, firstFrameMs (from navigation start), messages (console and page errors)}.
+async function openProgram(browser, url, viewport = {width: 800, height: 700, deviceScaleFactor: 1}) {
+  const page = await browser.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => messages.push(`pageerror: ${e.message}`));
+  page.on('dialog', (d) => {
+    messages.push(`dialog: ${d.message()}`);
+    d.dismiss();
+  });
+  await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(instrument);
+  await page.goto(url);
+  await page.waitForFunction(() => window.__frames.length > 0, {timeout: 30000, polling: 'raf'});
+  const firstFrameMs = await page.evaluate(() => window.__frames[0]);
+  return {page, firstFrameMs, messages};
+}
+
+// A full-viewport screenshot (clipped ones can come back black) cut to the canvas, in device
+// pixels: {width, height, rgb, scale} where scale is device pixels per CSS pixel.
+async function grabCanvas(page) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return {x: r.x, y: r.y, width: r.width, height: r.height, ratio: window.devicePixelRatio};
+  });
+  const shot = decodePng(Buffer.from(await page.screenshot({type: 'png'})));
+  const x0 = Math.round(box.x * box.ratio), y0 = Math.round(box.y * box.ratio);
+  const width = Math.round(box.width * box.ratio), height = Math.round(box.height * box.ratio);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    shot.rgb.copy(rgb, y * width * 3, ((y0 + y) * shot.width + x0) * 3,
+                  ((y0 + y) * shot.width + x0 + width) * 3);
+  }
+  return {width, height, rgb};
+}
+
+// The frame the program shows when it starts, as on Linux (docs/screenshot.png).
+function expectedFirstFrame() {
+  return decodePng(fs.readFileSync(path.join(SourceDir, 'docs', 'screenshot.png')));
+}
+
+// Holds `keys` down together for about `ms` milliseconds; resolves to the time they were held,
+// as the page saw it.
+async function holdKeys(page, keys, ms) {
+  const start = await page.evaluate(() => performance.now());
+  for (const key of keys) await page.keyboard.down(key);
+  await sleep(ms);
+  for (const key of keys) await page.keyboard.up(key);
+  const end = await page.evaluate(() => performance.now());
+  return end - start;
+}
+
+module.exports = {
+  ClientWidth, ClientHeight, SourceDir, serve, launch, sleep, decodePng, spriteFinder,
+  openProgram, grabCanvas, expectedFirstFrame, holdKeys,
+};

@@ -1,0 +1,261 @@
+// End-to-end tests of the browser build in headless Chromium, on the site served from 127.0.0.1.
+// Usage: node tests/web/web-tests.js BUILD_DIR   (BUILD_DIR/site and BUILD_DIR/site-damaged)
+'use strict';
+
+const path = require('path');
+const h = require('./harness.js');
+
+const buildDir = path.resolve(process.argv[2] || path.join(h.SourceDir, 'build-web'));
+// The floor's picture starts inside its panel's 2-pixel border at (8, 8); the sprite starts at
+// (100, 100) in it. Each tick moves it 10 pixels; holding a key for 0.2 s takes 20 ticks.
+const SpriteStart = {x: 110, y: 110};
+const HoldMs = 200;
+const StepsPerHold = {low: 15, high: 25};
+const StepPixels = 10;
+// A pixel of each panel's border: the floor's, then the sprite panel's.
+const FloorBorder = {x: 8, y: 60};
+const SpritePanelBorder = {x: 8, y: 440};
+const MaskPanelBorder = {x: 120, y: 440};
+const MaskPanelCentre = {x: 184, y: 450};
+
+const findSprite = h.spriteFinder();
+const expected = h.expectedFirstFrame();
+const results = [];
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// Compares a device-pixel grab with the first frame at `scale` device pixels a pixel; returns
+// the number of differing pixels and the first of them.
+function compareWithFirstFrame(grab, scale) {
+  check(grab.width === expected.width * scale && grab.height === expected.height * scale,
+        `the canvas shows ${grab.width} x ${grab.height} device pixels, expected ` +
+            `${expected.width * scale} x ${expected.height * scale}`);
+  let differing = 0, first = null;
+  for (let y = 0; y < grab.height; ++y) {
+    for (let x = 0; x < grab.width; ++x) {
+      const a = (y * grab.width + x) * 3, b = (Math.floor(y / scale) * expected.width + Math.floor(x / scale)) * 3;
+      if (grab.rgb[a] !== expected.rgb[b] || grab.rgb[a + 1] !== expected.rgb[b + 1] ||
+          grab.rgb[a + 2] !== expected.rgb[b + 2]) {
+        if (!first) first = {x, y};
+        ++differing;
+      }
+    }
+  }
+  return {differing, first};
+}
+
+const pixelAt = (grab, p) => grab.rgb.readUIntBE((p.y * grab.width + p.x) * 3, 3);
+
+async function test(name, body) {
+  try {
+    await body();
+    results.push(true);
+    console.log(`PASS ${name}`);
+  } catch (error) {
+    results.push(false);
+    console.log(`FAIL ${name}: ${error.message}`);
+  }
+}
+
+// Opens the site, runs `body` on it and closes it again; a page error fails the test.
+async function withProgram(browser, url, body, viewport) {
+  const program = await h.openProgram(browser, url, viewport);
+  try {
+    await body(program);
+    const errors = program.messages.filter((m) => /^(error|pageerror|dialog)/.test(m));
+    check(errors.length === 0, `the page reported: ${errors.join(' | ')}`);
+  } finally {
+    await program.page.close();
+  }
+}
+
+(async () => {
+  const server = await h.serve(buildDir);
+  const browser = await h.launch();
+  const site = `${server.url}/site/`;
+  try {
+    await test('the first frame is the Linux one, pixel for pixel, with the page set up', () =>
+      withProgram(browser, site, async ({page, firstFrameMs}) => {
+        const grab = await h.grabCanvas(page);
+        const {differing, first} = compareWithFirstFrame(grab, 1);
+        check(differing === 0, `${differing} pixels differ, the first at ${JSON.stringify(first)}`);
+        const state = await page.evaluate(() => ({
+          title: document.title,
+          focused: document.activeElement && document.activeElement.id,
+          size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
+          errorShown: !document.getElementById('error').hidden,
+        }));
+        check(state.title === 'Form1', `the page's title is "${state.title}"`);
+        check(state.focused === 'canvas', `the keyboard focus is on "${state.focused}"`);
+        check(state.size[0] === h.ClientWidth && state.size[1] === h.ClientHeight,
+              `the canvas is ${state.size.join(' x ')}`);
+        check(!state.errorShown, 'the error line is shown');
+        console.log(`  first frame ${firstFrameMs.toFixed(0)} ms after navigation`);
+      }));
+
+    for (const ratio of [1.5, 2, 3]) {
+      await test(`at a device pixel ratio of ${ratio} each pixel is a whole block`, () =>
+        withProgram(browser, site, async ({page}) => {
+          const scale = Math.max(1, Math.round(ratio));
+          const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), scale);
+          check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+        }, {width: 1700, height: 1600, deviceScaleFactor: ratio}));
+    }
+
+    await test('a pixel ratio changed after the start (a zoom) gives whole blocks again', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.setViewport({width: 1700, height: 1600, deviceScaleFactor: 2});
+        await h.sleep(100);
+        const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), 2);
+        check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+      }));
+
+    await test('Right held for 0.2 s moves the sprite about 200 pixels right; releasing stops it', () =>
+      withProgram(browser, site, async ({page}) => {
+        const start = findSprite(await h.grabCanvas(page));
+        check(start && start.x === SpriteStart.x && start.y === SpriteStart.y,
+              `the sprite starts at ${JSON.stringify(start)}`);
+        const held = await h.holdKeys(page, ['ArrowRight'], HoldMs);
+        const after = findSprite(await h.grabCanvas(page));
+        check(after, 'the sprite is not wholly in view after the move');
+        const steps = (after.x - start.x) / StepPixels;
+        check(after.y === start.y && steps >= StepsPerHold.low && steps <= StepsPerHold.high,
+              `held ${held.toFixed(0)} ms, the sprite moved ${after.x - start.x}, ${after.y - start.y}`);
+        await h.sleep(150);
+        const later = findSprite(await h.grabCanvas(page));
+        check(later && later.x === after.x && later.y === after.y,
+              `the sprite moved on after the key was released: ${JSON.stringify(later)}`);
+        console.log(`  held ${held.toFixed(0)} ms: ${steps} steps`);
+      }));
+
+    await test('Right and Down held together move the sprite diagonally', () =>
+      withProgram(browser, site, async ({page}) => {
+        const held = await h.holdKeys(page, ['ArrowRight', 'ArrowDown'], HoldMs);
+        const after = findSprite(await h.grabCanvas(page));
+        check(after, 'the sprite is not wholly in view after the move');
+        const dx = (after.x - SpriteStart.x) / StepPixels, dy = (after.y - SpriteStart.y) / StepPixels;
+        check(dx >= StepsPerHold.low && dx <= StepsPerHold.high && Math.abs(dx - dy) <= 1,
+              `held ${held.toFixed(0)} ms, the sprite moved ${dx} steps right and ${dy} down`);
+      }));
+
+    await test('after the page stalled for 0.6 s (as a tab in the background can) the ticks go on without a burst', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.keyboard.down('ArrowRight');
+        await h.sleep(HoldMs / 2);
+        await page.evaluate(() => {
+          const start = performance.now();
+          while (performance.now() - start < 600) {
+          }
+        });
+        await h.sleep(HoldMs / 2);
+        await page.keyboard.up('ArrowRight');
+        // The ticks of the 0.2 s the page ran, and one for the stall; catching up would add 60.
+        const after = findSprite(await h.grabCanvas(page));
+        const steps = after && (after.x - SpriteStart.x) / StepPixels;
+        check(after && steps >= StepsPerHold.low && steps <= StepsPerHold.high + 1,
+              `0.2 s of ticks around a stall of 0.6 s moved the sprite to ${JSON.stringify(after)}`);
+        console.log(`  ${steps} steps`);
+      }));
+
+    await test('the arrows do not scroll a page smaller than the window, nor does a resize clear it', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.setViewport({width: 400, height: 300, deviceScaleFactor: 1});
+        await h.holdKeys(page, ['ArrowDown'], 50);
+        await h.holdKeys(page, ['ArrowRight'], 50);
+        const scroll = await page.evaluate(() => [window.scrollX, window.scrollY]);
+        check(scroll[0] === 0 && scroll[1] === 0, `the page scrolled to ${scroll.join(', ')}`);
+        await page.setViewport({width: 800, height: 700, deviceScaleFactor: 1});
+        await h.sleep(100);
+        const after = findSprite(await h.grabCanvas(page));
+        check(after && after.x > SpriteStart.x && after.y > SpriteStart.y,
+              `after the resize the sprite is at ${JSON.stringify(after)}`);
+      }));
+
+    await test('Tab moves the focus to the sprite panel inside the canvas, the arrows then do nothing; Shift+Tab moves it back', () =>
+      withProgram(browser, site, async ({page}) => {
+        const before = await h.grabCanvas(page);
+        const blue = pixelAt(before, FloorBorder);
+        check(pixelAt(before, SpritePanelBorder) !== blue, 'the sprite panel starts with the focus border');
+        await page.keyboard.press('Tab');
+        await h.sleep(100);
+        const tabbed = await h.grabCanvas(page);
+        check(pixelAt(tabbed, SpritePanelBorder) === blue && pixelAt(tabbed, FloorBorder) !== blue,
+              'the focus border did not move from the floor to the sprite panel');
+        const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+        check(focused === 'canvas', `Tab took the page's focus to "${focused}"`);
+        await h.holdKeys(page, ['ArrowRight'], HoldMs);
+        const after = await h.grabCanvas(page);
+        check(after.rgb.equals(tabbed.rgb), 'the picture changed when Right was held');
+        // Shift+Tab brings the focus back to the floor, where the arrows move the sprite again.
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
+        await h.holdKeys(page, ['ArrowRight'], 50);
+        const back = await h.grabCanvas(page);
+        const moved = findSprite(back);
+        check(pixelAt(back, FloorBorder) === blue && moved && moved.x > SpriteStart.x,
+              `after Shift+Tab and Right the sprite is at ${JSON.stringify(moved)}`);
+      }));
+
+    await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
+      withProgram(browser, site, async ({page}) => {
+        const box = await page.evaluate(() => {
+          const r = document.getElementById('canvas').getBoundingClientRect();
+          return {x: r.x, y: r.y, scale: r.width / document.getElementById('canvas').width};
+        });
+        const at = (grab, p) => pixelAt(grab, {x: p.x * 2, y: p.y * 2});
+        const blue = at(await h.grabCanvas(page), FloorBorder);
+        await page.mouse.click(box.x + MaskPanelCentre.x * box.scale,
+                               box.y + MaskPanelCentre.y * box.scale);
+        await h.sleep(100);
+        const clicked = await h.grabCanvas(page);
+        check(at(clicked, MaskPanelBorder) === blue && at(clicked, FloorBorder) !== blue,
+              'the focus border did not move from the floor to the mask panel');
+      }, {width: 1700, height: 1600, deviceScaleFactor: 1.5}));
+
+    await test('a damaged floor picture shows one error line on the page and on the console', async () => {
+      const page = await browser.newPage();
+      const messages = [];
+      page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
+      page.on('dialog', (d) => {
+        messages.push(`dialog: ${d.message()}`);
+        d.dismiss();
+      });
+      try {
+        await page.goto(`${server.url}/site-damaged/`);
+        await page.waitForSelector('#error:not([hidden])', {timeout: 30000});
+        const line = await page.$eval('#error', (e) => e.textContent);
+        check(line.startsWith('masked-sprite: floor.jpg: damaged JPEG data') && !line.includes('\n'),
+              `the error line reads "${line}"`);
+        check(messages.some((m) => m === `error: ${line}`), `the console has: ${messages.join(' | ')}`);
+        check(!messages.some((m) => m.startsWith('dialog')), 'the page opened a dialog box');
+      } finally {
+        await page.close();
+      }
+    });
+
+    await test('the page opened from a file says in its error line that it needs a web server', async () => {
+      const page = await browser.newPage();
+      try {
+        await page.goto(`file://${path.join(buildDir, 'site', 'index.html')}`);
+        const line = await page.$eval('#error', (e) => (e.hidden ? '' : e.textContent));
+        check(line.startsWith('masked-sprite: ') && line.includes('web server'),
+              `the error line reads "${line}"`);
+      } finally {
+        await page.close();
+      }
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  const passed = results.filter((r) => r).length;
+  console.log(`${passed} passed, ${results.length - passed} failed`);
+  process.exit(passed === results.length && results.length > 0 ? 0 : 1);
+})().catch((error) => {
+  console.log(`FAIL the test run: ${error.stack || error}`);
+  console.log(`0 passed, 1 failed`);
+  process.exit(1);
+});

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one use of the project needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb   (one group per CMake preset)
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|windows   (one group per CMake preset)
 set -euo pipefail
 
 # The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
@@ -24,6 +24,13 @@ bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
 # desktop-entry and AppStream validators, and reads its first frame with python3 and Xlib.
 deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils appstream xvfb python3
   libx11-6)
+# The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
+# its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
+# scripts/build-deps.sh windows builds SDL2 and libjpeg-turbo from; ninja makes those builds
+# faster when it is there. Its tests are built for Linux (the run and tests groups) and run the
+# program under 64-bit Wine on Xvfb with openbox.
+windows=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 nasm dpkg-dev pkg-config cmake
+  ninja-build wine wine64 openbox)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;
@@ -32,7 +39,8 @@ case "${1:-}" in
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
   deb) wanted=("${run[@]}" "${deb[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb" >&2; exit 2 ;;
+  windows) wanted=("${run[@]}" "${tests[@]}" "${windows[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -79,6 +79,10 @@ class WineTest : public scene::testing_support::SceneFixture {
                       "-DMASKED_SPRITE_WINDOWS_EXE=<dir>/scene/masked-sprite.exe, as the "
                       "windows-wine preset does (scripts/test-windows.sh runs it all)";
     }
+    for (const std::string_view program : {WindowsProgram, WindowsDamagedProgram}) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(program))
+          << program << " does not exist: build it with cmake --workflow --preset windows";
+    }
     ASSERT_TRUE(Prefix) << "no Wine prefix: " << PrefixError;
     Server = std::make_unique<harness::XServer>();
     Manager = std::make_unique<WindowManager>(*Server);

@@ -1,5 +1,15 @@
 # What `cmake --install` puts in place (the program, its desktop entry, icons, AppStream
 # metadata, manual page, changelog and copyright) and the Debian package CPack makes of it.
+
+# Windows gets a zip of its own instead, and none of the Linux desktop's files.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(MASKED_SPRITE_SCREENSHOT_URL "" CACHE STRING

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one use of the project needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|web   (one group per CMake preset)
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|windows|web
+#   (one group per CMake preset)
 set -euo pipefail
 
 # The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
@@ -31,6 +32,13 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
 web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
+# The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
+# its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
+# scripts/build-deps.sh windows builds SDL2 and libjpeg-turbo from; ninja makes those builds
+# faster when it is there. Its tests are built for Linux (the run and tests groups) and run the
+# program under 64-bit Wine on Xvfb with openbox.
+windows=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 nasm dpkg-dev pkg-config cmake
+  ninja-build wine wine64 openbox)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;
@@ -39,8 +47,9 @@ case "${1:-}" in
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
   deb) wanted=("${run[@]}" "${deb[@]}") ;;
+  windows) wanted=("${run[@]}" "${tests[@]}" "${windows[@]}") ;;
   web) wanted=("${web[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|web" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|windows|web" >&2; exit 2 ;;
 esac
 
 missing=()

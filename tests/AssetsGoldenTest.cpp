@@ -50,6 +50,7 @@ constexpr GoldenFile GoldenFiles[] = {
     {"packaging/masked-sprite-48.png", Match::Bytes},
     {"packaging/masked-sprite-64.png", Match::Bytes},
     {"packaging/masked-sprite-128.png", Match::Bytes},
+    {"packaging/windows/masked-sprite.ico", Match::Bytes},
 };
 
 void PrintTo(const GoldenFile& file, std::ostream* out) {

@@ -719,6 +719,51 @@ void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite
               tools::EncodePng(BoxResample(square, size), tools::PngChannels::Rgba));
 }
 
+// --- The Windows icon -------------------------------------------------------------------------
+
+// The sizes in the executable's icon: Explorer's and the title bar's small sizes, drawn from the
+// sprite rather than left for Windows to shrink, and the menu icons' sizes.
+constexpr std::array<int, 5> WindowsIconSizes{16, 32, 48, 64, 128};
+constexpr int IcoHeaderSize = 6;
+constexpr int IcoEntrySize = 16;
+
+// An ICO file whose images are PNG files, as Windows reads them since Vista: a header, one
+// directory entry per image, then the images.
+std::vector<uint8_t> EncodeIco(const std::vector<platform::Image>& images) {
+  std::vector<std::vector<uint8_t>> pngs;
+  for (const platform::Image& image : images)
+    pngs.push_back(tools::EncodePng(image, tools::PngChannels::Rgba));
+  std::vector<uint8_t> out;
+  PutLittleEndian(out, 0, 2);  // reserved
+  PutLittleEndian(out, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(out, static_cast<uint32_t>(images.size()), 2);
+  auto offset = static_cast<uint32_t>(IcoHeaderSize + IcoEntrySize * images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    // A byte each for width and height, where 0 stands for 256.
+    out.push_back(static_cast<uint8_t>(images[i].Width() % 256));
+    out.push_back(static_cast<uint8_t>(images[i].Height() % 256));
+    out.push_back(0);             // no palette
+    out.push_back(0);             // reserved
+    PutLittleEndian(out, 1, 2);   // colour planes
+    PutLittleEndian(out, 32, 2);  // bits per pixel
+    PutLittleEndian(out, static_cast<uint32_t>(pngs[i].size()), 4);
+    PutLittleEndian(out, offset, 4);
+    offset += static_cast<uint32_t>(pngs[i].size());
+  }
+  for (const std::vector<uint8_t>& png : pngs) out.insert(out.end(), png.begin(), png.end());
+  return out;
+}
+
+// Writes windows/masked-sprite.ico, which the Windows build puts into the executable.
+void WriteWindowsIcon(const std::filesystem::path& iconDir, const RgbImage& sprite,
+                      const RgbImage& mask) {
+  const platform::Image square = MakeSquareIcon(sprite, mask);
+  std::vector<platform::Image> images;
+  for (const int size : WindowsIconSizes) images.push_back(BoxResample(square, size));
+  EnsureDirectory(iconDir / "windows");
+  WriteFile(iconDir / "windows" / "masked-sprite.ico", EncodeIco(images));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -741,6 +786,7 @@ int main(int argc, char** argv) {
     WriteFile(outDir / "mask.bmp", EncodeBmp(MakeMask()));
     WriteFile(iconDir / "masked-sprite.xpm", EncodeXpm(sprite));
     WriteMenuIcons(iconDir, sprite, MakeMask());
+    WriteWindowsIcon(iconDir, sprite, MakeMask());
   } catch (const std::exception& error) {
     std::cerr << "make-assets: " << error.what() << '\n';
     return 1;

@@ -1,0 +1,36 @@
+# The Windows zip: the program, a README for Windows users, the program's licence and those of
+# the libraries built into it, all in one folder that runs where it is unpacked.
+set(windows_dir ${PROJECT_SOURCE_DIR}/packaging/windows)
+set(staged ${PROJECT_BINARY_DIR}/packaging)
+
+install(TARGETS masked-sprite RUNTIME DESTINATION .)
+
+# Text files with Windows line ends, for every editor there.
+configure_file(${windows_dir}/README.txt ${staged}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${staged}/LICENSE.txt COPYONLY)
+install(FILES ${staged}/README.txt ${staged}/LICENSE.txt DESTINATION .)
+
+# SDL2's and libjpeg-turbo's own licence texts, as their builds by scripts/build-deps.sh
+# installed them from Debian's source packages; the IJG's README holds the IJG licence that
+# libjpeg-turbo's LICENSE.md refers to.
+set(licenses
+    "share/licenses/SDL2/LICENSE.txt" SDL2.txt
+    "share/doc/libjpeg-turbo/LICENSE.md" libjpeg-turbo.md
+    "share/doc/libjpeg-turbo/README.ijg" libjpeg-turbo-ijg.txt)
+while(licenses)
+  list(POP_FRONT licenses from to)
+  set(file "${MASKED_SPRITE_DEPS_PREFIX}/${from}")
+  if(NOT MASKED_SPRITE_DEPS_PREFIX OR NOT EXISTS "${file}")
+    message(FATAL_ERROR "The zip needs ${from} from the libraries' prefix, and there is no "
+                        "${file}: build them with scripts/build-deps.sh windows")
+  endif()
+  configure_file("${file}" ${staged}/licenses/${to} COPYONLY)
+  install(FILES ${staged}/licenses/${to} DESTINATION licenses)
+endwhile()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME masked-sprite)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME masked-sprite-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its zip and runs its tests under Wine, installing what they need.
+# Usage: scripts/test-windows.sh
+# The program is cross-built with MinGW-w64 against SDL2 and TurboJPEG built from Debian's
+# source packages (cached by scripts/build-deps.sh), into build-windows/; its tests are built
+# for Linux in build-windows-wine/ and run it under Wine on their own Xvfb with openbox.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh windows
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+scripts/build-deps.sh windows
+cmake --workflow --preset windows
+cmake --workflow --preset windows-wine

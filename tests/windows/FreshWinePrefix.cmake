@@ -1,0 +1,53 @@
+# Makes a fresh Wine prefix in a temporary folder for one run of the Wine tests (ACTION=create)
+# and removes it afterwards (ACTION=remove); PATH_FILE tells the tests where it is.
+# Usage: cmake -DACTION=create|remove -DPATH_FILE=<file> -P FreshWinePrefix.cmake
+cmake_minimum_required(VERSION 3.25)
+set(wine_environment WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+
+# Ends the prefix's processes and removes it, with the file that names it.
+function(remove_prefix)
+  if(NOT EXISTS "${PATH_FILE}")
+    return()
+  endif()
+  file(STRINGS "${PATH_FILE}" prefix LIMIT_COUNT 1)
+  # Only a folder this script made is removed, whatever the file says.
+  if(prefix MATCHES "/masked-sprite-wine-[a-z0-9]+$" AND IS_DIRECTORY "${prefix}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
+                            wineserver -k OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
+                            wineserver -w OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
+    file(REMOVE_RECURSE "${prefix}")
+  endif()
+  file(REMOVE "${PATH_FILE}")
+endfunction()
+
+if(ACTION STREQUAL "remove")
+  remove_prefix()
+elseif(ACTION STREQUAL "create")
+  # A prefix left by an interrupted run goes first.
+  remove_prefix()
+  if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+    set(temporary "$ENV{TMPDIR}")
+  else()
+    set(temporary /tmp)
+  endif()
+  string(RANDOM LENGTH 12 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 suffix)
+  set(prefix "${temporary}/masked-sprite-wine-${suffix}")
+  file(MAKE_DIRECTORY "${prefix}")
+  file(WRITE "${PATH_FILE}" "${prefix}\n")
+  # No display: wineboot needs none, and the tests give each program its own.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          WINEPREFIX=${prefix} ${wine_environment} wineboot --init
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
+                  TIMEOUT 240)
+  if(NOT result EQUAL 0)
+    remove_prefix()
+    message(FATAL_ERROR "wineboot --init failed (${result}):\n${output}")
+  endif()
+  # wineboot returns before the server has written the prefix out and ended.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
+                          wineserver -w TIMEOUT 60)
+  message(STATUS "Wine prefix ${prefix}")
+else()
+  message(FATAL_ERROR "usage: cmake -DACTION=create|remove -DPATH_FILE=<file> -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()

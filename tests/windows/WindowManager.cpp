@@ -1,0 +1,56 @@
+// openbox on a test's X server: started, waited for until it manages the screen, and stopped.
+#include "windows/WindowManager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace windows_e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds StartTimeout{10000};
+constexpr milliseconds PollInterval{20};
+
+// A window manager of the EWMH kind names its check window on the root once it manages the
+// screen; windows mapped before that would go unframed.
+bool Managing(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data);
+  const bool found = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+WindowManager::WindowManager(harness::XServer& server)
+    : Process_({.Argv = {"openbox"},
+                .Environment = harness::CleanEnvironment({"DISPLAY=" + server.DisplayName()}),
+                .StdoutFd = Log_.Descriptor(),
+                .StderrFd = Log_.Descriptor()}) {
+  const auto deadline = Clock::now() + StartTimeout;
+  while (!Managing(server.X().Native())) {
+    if (!Process_.Running()) {
+      throw std::runtime_error("openbox ended at start-up:\n" + Log_.Contents());
+    }
+    if (Clock::now() >= deadline) {
+      throw std::runtime_error("openbox did not take the screen within " +
+                               std::to_string(StartTimeout.count()) + " ms:\n" + Log_.Contents());
+    }
+    std::this_thread::sleep_for(PollInterval);
+  }
+}
+
+}  // namespace windows_e2e

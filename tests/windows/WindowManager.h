@@ -1,0 +1,23 @@
+// openbox on a test's X server: started, waited for until it manages the screen, and stopped.
+#pragma once
+
+#include <optional>
+
+#include "harness/Process.h"
+#include "harness/XServer.h"
+
+namespace windows_e2e {
+
+class WindowManager {
+ public:
+  // Throws std::runtime_error when openbox has not taken the screen within a few seconds.
+  explicit WindowManager(harness::XServer& server);
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  harness::CaptureFile Log_;
+  harness::ChildProcess Process_;
+};
+
+}  // namespace windows_e2e

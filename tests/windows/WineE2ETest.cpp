@@ -1,0 +1,251 @@
+// The Windows build under Wine, on a private Xvfb with openbox: its window, its first frame, the
+// arrow keys and Tab through real key events, closing, and the error box of a damaged picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "harness/Artifacts.h"
+#include "harness/Process.h"
+#include "harness/XServer.h"
+#include "support/SceneFixture.h"
+#include "windows/WindowManager.h"
+#include "windows/WinePrefix.h"
+
+namespace windows_e2e {
+namespace {
+
+using harness::DescribeStatus;
+using harness::WindowId;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// Wine's first start on a new display also starts its server and desktop process.
+constexpr milliseconds WindowTimeout{30000};
+constexpr milliseconds ScreenTimeout{5000};
+constexpr milliseconds ExitTimeout{10000};
+// Long enough for about twenty ticks; the tests only need the sprite to have moved.
+constexpr milliseconds HoldTime{200};
+// Time for the release to reach the program through Wine and a tick under way to show.
+constexpr milliseconds SettleTime{300};
+// Long enough for a sprite still running to move a step or two between two screenshots.
+constexpr milliseconds StillInterval{100};
+constexpr int32_t Step = scene::StepPixels;
+constexpr int32_t MostSteps = 100;
+
+constexpr std::string_view WindowsProgram = MASKED_SPRITE_WINDOWS_EXE;
+constexpr std::string_view WindowsDamagedProgram = MASKED_SPRITE_WINDOWS_DAMAGED_EXE;
+
+// One run of a Windows program under `wine`, with its stderr kept; ended when it goes.
+class WineRun {
+ public:
+  WineRun(const WinePrefix& prefix, const std::string& display, std::string_view program)
+      : Process_({.Argv = {"wine", std::string(program)},
+                  .Environment = prefix.Environment(display),
+                  .StderrFd = Stderr_.Descriptor()}) {}
+
+  std::optional<int> WaitForExit(milliseconds timeout) { return Process_.WaitFor(timeout); }
+  std::string Stderr() const { return Stderr_.Contents(); }
+
+ private:
+  harness::CaptureFile Stderr_;
+  harness::ChildProcess Process_;
+};
+
+class WineTest : public scene::testing_support::SceneFixture {
+ protected:
+  // One prefix for the whole run: booting one takes seconds, starting a program in it does not.
+  static void SetUpTestSuite() {
+    if (WindowsProgram.empty()) return;
+    try {
+      Prefix = std::make_unique<WinePrefix>(WINE_PREFIX_PATH_FILE);
+    } catch (const std::exception& error) {
+      PrefixError = error.what();
+    }
+  }
+  static void TearDownTestSuite() { Prefix.reset(); }
+
+  void SetUp() override {
+    SceneFixture::SetUp();
+    if (HasFatalFailure()) return;
+    if (WindowsProgram.empty()) {
+      GTEST_SKIP() << "no Windows build to test: configure with "
+                      "-DMASKED_SPRITE_WINDOWS_EXE=<dir>/scene/masked-sprite.exe, as the "
+                      "windows-wine preset does (scripts/test-windows.sh runs it all)";
+    }
+    for (const std::string_view program : {WindowsProgram, WindowsDamagedProgram}) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(program))
+          << program << " does not exist: build it with cmake --workflow --preset windows";
+    }
+    ASSERT_TRUE(Prefix) << "no Wine prefix: " << PrefixError;
+    Server = std::make_unique<harness::XServer>();
+    Manager = std::make_unique<WindowManager>(*Server);
+  }
+
+  void TearDown() override {
+    if (App && HasFailure()) std::cout << "The program's stderr:\n" << App->Stderr() << "\n";
+    App.reset();
+    // The prefix's server and desktop process belong to this test's display, which goes next.
+    if (Prefix) Prefix->Stop();
+    Manager.reset();
+    Server.reset();
+  }
+
+  harness::XConnection& X() { return Server->X(); }
+
+  // Starts `program` and waits for a window titled `title`.
+  WindowId Start(std::string_view program, std::string_view title) {
+    App = std::make_unique<WineRun>(*Prefix, Server->DisplayName(), program);
+    const std::optional<WindowId> window = X().FindWindow(title, WindowTimeout);
+    if (!window) {
+      ADD_FAILURE() << "expected a window titled \"" << title << "\" within "
+                    << WindowTimeout.count() << " ms; none came, and the program is "
+                    << DescribeStatus(App->WaitForExit(milliseconds{0})) << " with stderr:\n"
+                    << App->Stderr();
+      return 0;
+    }
+    return *window;
+  }
+
+  platform::Image ExpectedFrame(int32_t x, int32_t y) {
+    Form->PosX = scene::NumericVariant(static_cast<int16_t>(x));
+    Form->PosY = static_cast<int16_t>(y);
+    Form->DrawSprite();
+    return Form->Frame();
+  }
+
+  platform::Image Shot() {
+    std::optional<platform::Image> shot = X().Screenshot(FormWindow);
+    if (!shot) {
+      ADD_FAILURE() << "cannot read the program's window; it is "
+                    << DescribeStatus(App->WaitForExit(milliseconds{0}));
+      return {};
+    }
+    return std::move(*shot);
+  }
+
+  // Takes screenshots until one equals `expected` or the time is up; returns the last.
+  platform::Image WaitForScreen(const platform::Image& expected) {
+    const auto deadline = Clock::now() + ScreenTimeout;
+    for (;;) {
+      platform::Image shot = Shot();
+      if (shot == expected || shot.Width() == 0 || Clock::now() >= deadline) return shot;
+      std::this_thread::sleep_for(milliseconds{10});
+    }
+  }
+
+  std::string Mismatch(const platform::Image& got, const platform::Image& expected) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string base =
+        std::string(WINE_ARTIFACT_DIR) + "/" + test->test_suite_name() + "." + test->name();
+    harness::SavePicture(got, base + "-screenshot.png");
+    harness::SavePicture(expected, base + "-expected.png");
+    return scene::testing_support::FirstDifference(got, expected) + "; see " + base + "-*.png";
+  }
+
+  // Starts the program, gives its window the keyboard focus and waits for its first frame.
+  void StartWithFirstFrame() {
+    FormWindow = Start(WindowsProgram, Form->Caption());
+    ASSERT_NE(FormWindow, 0u);
+    ASSERT_TRUE(X().FocusWindow(FormWindow))
+        << "expected the window to take the keyboard focus; it is on " << X().FocusedWindow();
+    const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+    const platform::Image got = WaitForScreen(first);
+    ASSERT_TRUE(got == first) << "expected the first frame: " << Mismatch(got, first);
+  }
+
+  void HoldRight() {
+    X().KeyDown("Right");
+    std::this_thread::sleep_for(HoldTime);
+    X().KeyUp("Right");
+    std::this_thread::sleep_for(SettleTime);
+  }
+
+  static inline std::unique_ptr<WinePrefix> Prefix;
+  static inline std::string PrefixError;
+  std::unique_ptr<harness::XServer> Server;
+  std::unique_ptr<WindowManager> Manager;
+  std::unique_ptr<WineRun> App;
+  WindowId FormWindow = 0;
+};
+
+TEST_F(WineTest, OpensForm1WithItsClientSize) {
+  FormWindow = Start(WindowsProgram, Form->Caption());
+  ASSERT_NE(FormWindow, 0u);
+  const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
+  ASSERT_TRUE(client) << "expected to read the window's geometry";
+  EXPECT_EQ(client->Width, Form->ClientSize().Width);
+  EXPECT_EQ(client->Height, Form->ClientSize().Height);
+  // openbox's title bar above it, all of it on the screen.
+  EXPECT_GT(client->Y, 0);
+  EXPECT_GE(client->X, 0);
+}
+
+TEST_F(WineTest, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
+  StartWithFirstFrame();
+}
+
+TEST_F(WineTest, RightHeldMovesTheSpriteByWholeStepsAndTheReleaseStopsIt) {
+  StartWithFirstFrame();
+  if (HasFatalFailure()) return;
+  HoldRight();
+  const platform::Image moved = Shot();
+  std::optional<int32_t> column;
+  for (int32_t x = scene::StartX + Step; x <= scene::StartX + MostSteps * Step && !column;
+       x += Step) {
+    if (moved == ExpectedFrame(x, scene::StartY)) column = x;
+  }
+  ASSERT_TRUE(column) << "expected the sprite a whole number of steps to the right: "
+                      << Mismatch(moved, ExpectedFrame(scene::StartX, scene::StartY));
+  std::this_thread::sleep_for(StillInterval);
+  const platform::Image later = Shot();
+  EXPECT_TRUE(later == moved) << "expected the sprite to stand still after the release: "
+                              << Mismatch(later, moved);
+}
+
+TEST_F(WineTest, TabTakesTheFocusFromTheFloorAndTheArrowsThenMoveNothing) {
+  StartWithFirstFrame();
+  if (HasFatalFailure()) return;
+  X().PressChord("Tab");
+  Form->SetFocus(Form->PictureMain);
+  const platform::Image tabbed = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image got = WaitForScreen(tabbed);
+  ASSERT_TRUE(got == tabbed) << "expected the focus on the sprite panel: " << Mismatch(got, tabbed);
+  HoldRight();
+  const platform::Image after = Shot();
+  EXPECT_TRUE(after == tabbed) << "the arrows moved the sprite without the floor's focus: "
+                               << Mismatch(after, tabbed);
+}
+
+TEST_F(WineTest, ClosingTheWindowEndsItWithStatusZero) {
+  StartWithFirstFrame();
+  if (HasFatalFailure()) return;
+  X().RequestClose(FormWindow);
+  const std::optional<int> status = App->WaitForExit(ExitTimeout);
+  EXPECT_EQ(status, 0) << "the program is " << DescribeStatus(status);
+  EXPECT_EQ(App->Stderr(), "");
+}
+
+TEST_F(WineTest, ADamagedPictureShowsTheErrorBoxAndEndsWithStatusOne) {
+  const WindowId box = Start(WindowsDamagedProgram, "masked-sprite");
+  ASSERT_NE(box, 0u);
+  // The message is on stderr too, once, and the box waits for OK.
+  const std::string errors = App->Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: floor.jpg: damaged JPEG data")) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_FALSE(App->WaitForExit(milliseconds{0})) << "expected the program to wait for OK";
+  EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0})) << "expected no Form1 window";
+  ASSERT_TRUE(X().FocusWindow(box)) << "expected the box to take the keyboard focus";
+  X().PressChord("Return");
+  const std::optional<int> status = App->WaitForExit(ExitTimeout);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+}
+
+}  // namespace
+}  // namespace windows_e2e

@@ -1,0 +1,33 @@
+// A Wine prefix for the tests of the Windows build: its folder, its environment, its server.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace windows_e2e {
+
+class WinePrefix {
+ public:
+  // Uses the prefix whose folder `pathFile` names, as the test run's set-up leaves it, or, when
+  // there is no such file, boots a fresh one in a temporary folder of its own that goes with
+  // it. Throws std::runtime_error when wineboot fails.
+  explicit WinePrefix(const std::filesystem::path& pathFile);
+  ~WinePrefix();
+  WinePrefix(const WinePrefix&) = delete;
+  WinePrefix& operator=(const WinePrefix&) = delete;
+
+  const std::filesystem::path& Path() const { return Path_; }
+  // The environment of a Wine process in the prefix: its folder, no debug output, no offer to
+  // install Mono or Gecko, and `display` (":N") for its windows when one is given.
+  std::vector<std::string> Environment(const std::string& display = "") const;
+  // Ends every process of the prefix and waits until its server has gone, so that the next
+  // program starts with a server and a desktop process on its own display.
+  void Stop() const;
+
+ private:
+  std::filesystem::path Path_;
+  bool Owned_ = false;
+};
+
+}  // namespace windows_e2e

@@ -31,16 +31,4 @@ function(masked_sprite_web_site TARGET SITE)
 endfunction()
 
 masked_sprite_web_site(masked-sprite site)
-
-set(damaged ${CMAKE_CURRENT_BINARY_DIR}/damaged-assets)
-configure_file(${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/floor-cut-in-entropy-data.jpg
-               ${damaged}/floor.jpg COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/assets/sprite.bmp ${damaged}/sprite.bmp COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/assets/mask.bmp ${damaged}/mask.bmp COPYONLY)
-masked_sprite_embed_assets(web-damaged-assets ${damaged})
-get_target_property(scene_sources scene SOURCES)
-get_target_property(scene_dir scene SOURCE_DIR)
-list(TRANSFORM scene_sources PREPEND ${scene_dir}/)
-add_executable(masked-sprite-damaged ${scene_sources} ${scene_dir}/Main.cpp)
-target_link_libraries(masked-sprite-damaged PRIVATE platform platform-sdl web-damaged-assets)
 masked_sprite_web_site(masked-sprite-damaged site-damaged)

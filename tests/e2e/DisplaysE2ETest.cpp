@@ -15,6 +15,7 @@
 #include "e2e/Program.h"
 #include "harness/Artifacts.h"
 #include "harness/NestedWeston.h"
+#include "harness/WindowManager.h"
 #include "harness/XServer.h"
 #include "support/ImageDifference.h"
 #include "support/SceneFixture.h"
@@ -284,14 +285,8 @@ class SmallScreens : public DisplayTest, public ::testing::WithParamInterface<Sm
 TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
   const platform::Size screen = GetParam().Screen;
   StartServer({.Screens = {{.Width = screen.Width, .Height = screen.Height}}});
-  std::optional<harness::ChildProcess> manager;
-  if (GetParam().WindowManager) {
-    manager.emplace(harness::SpawnOptions{
-        .Argv = {"openbox"},
-        .Environment = harness::CleanEnvironment({"DISPLAY=" + Server->DisplayName()})});
-    // The manager is up once it has taken the root window's redirection; a moment suffices.
-    std::this_thread::sleep_for(milliseconds{500});
-  }
+  std::optional<harness::WindowManager> manager;
+  if (GetParam().WindowManager) manager.emplace(*Server);
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   // Give a window manager the time to frame the window and the program to move it.
@@ -307,7 +302,6 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
     EXPECT_GE(client->X, 0);
     EXPECT_GT(client->Y, 0) << "the title bar is off the top of the screen";
   }
-  if (manager) manager->Signal(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,9 +13,9 @@
 
 #include "harness/Artifacts.h"
 #include "harness/Process.h"
+#include "harness/WindowManager.h"
 #include "harness/XServer.h"
 #include "support/SceneFixture.h"
-#include "windows/WindowManager.h"
 #include "windows/WinePrefix.h"
 
 namespace windows_e2e {
@@ -85,7 +85,7 @@ class WineTest : public scene::testing_support::SceneFixture {
     }
     ASSERT_TRUE(Prefix) << "no Wine prefix: " << PrefixError;
     Server = std::make_unique<harness::XServer>();
-    Manager = std::make_unique<WindowManager>(*Server);
+    Manager = std::make_unique<harness::WindowManager>(*Server);
   }
 
   void TearDown() override {
@@ -170,7 +170,7 @@ class WineTest : public scene::testing_support::SceneFixture {
   static inline std::unique_ptr<WinePrefix> Prefix;
   static inline std::string PrefixError;
   std::unique_ptr<harness::XServer> Server;
-  std::unique_ptr<WindowManager> Manager;
+  std::unique_ptr<harness::WindowManager> Manager;
   std::unique_ptr<WineRun> App;
   WindowId FormWindow = 0;
 };

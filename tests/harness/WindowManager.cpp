@@ -1,5 +1,5 @@
 // openbox on a test's X server: started, waited for until it manages the screen, and stopped.
-#include "windows/WindowManager.h"
+#include "harness/WindowManager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace windows_e2e {
+namespace harness {
 
 namespace {
 
@@ -35,9 +35,9 @@ bool Managing(Display* display) {
 
 }  // namespace
 
-WindowManager::WindowManager(harness::XServer& server)
+WindowManager::WindowManager(XServer& server)
     : Process_({.Argv = {"openbox"},
-                .Environment = harness::CleanEnvironment({"DISPLAY=" + server.DisplayName()}),
+                .Environment = CleanEnvironment({"DISPLAY=" + server.DisplayName()}),
                 .StdoutFd = Log_.Descriptor(),
                 .StderrFd = Log_.Descriptor()}) {
   const auto deadline = Clock::now() + StartTimeout;
@@ -53,4 +53,4 @@ WindowManager::WindowManager(harness::XServer& server)
   }
 }
 
-}  // namespace windows_e2e
+}  // namespace harness

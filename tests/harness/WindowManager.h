@@ -6,18 +6,18 @@
 #include "harness/Process.h"
 #include "harness/XServer.h"
 
-namespace windows_e2e {
+namespace harness {
 
 class WindowManager {
  public:
   // Throws std::runtime_error when openbox has not taken the screen within a few seconds.
-  explicit WindowManager(harness::XServer& server);
+  explicit WindowManager(XServer& server);
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
  private:
-  harness::CaptureFile Log_;
-  harness::ChildProcess Process_;
+  CaptureFile Log_;
+  ChildProcess Process_;
 };
 
-}  // namespace windows_e2e
+}  // namespace harness

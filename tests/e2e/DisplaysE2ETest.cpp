@@ -69,14 +69,6 @@ platform::Image AsShown(const platform::Image& frame, ChannelLevels levels, int3
   return shown;
 }
 
-platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
-  platform::Image part(area.Width, area.Height);
-  for (int32_t y = 0; y < area.Height; ++y) {
-    for (int32_t x = 0; x < area.Width; ++x) part.Set(x, y, image.At(area.X + x, area.Y + y));
-  }
-  return part;
-}
-
 // Where `part` lies in `whole`, looked for by its top-left pixels first.
 std::optional<platform::Point> Locate(const platform::Image& whole, const platform::Image& part) {
   // A pixel of the photograph, which the plain window background around it cannot match.
@@ -84,7 +76,8 @@ std::optional<platform::Point> Locate(const platform::Image& whole, const platfo
   for (int32_t y = 0; y + part.Height() <= whole.Height(); ++y) {
     for (int32_t x = 0; x + part.Width() <= whole.Width(); ++x) {
       if (whole.At(x + probe.X, y + probe.Y) != part.At(probe.X, probe.Y)) continue;
-      if (Crop(whole, {x, y, part.Width(), part.Height()}) == part) return platform::Point{x, y};
+      if (testing_support::Crop(whole, {x, y, part.Width(), part.Height()}) == part)
+        return platform::Point{x, y};
     }
   }
   return std::nullopt;
@@ -122,13 +115,6 @@ class DisplayTest : public scene::testing_support::SceneFixture {
     FormWindow = *window;
   }
 
-  platform::Image ExpectedFrame(int32_t x, int32_t y) {
-    Form->PosX = scene::NumericVariant(static_cast<int16_t>(x));
-    Form->PosY = static_cast<int16_t>(y);
-    Form->DrawSprite();
-    return Form->Frame();
-  }
-
   // Takes screenshots of `window` until one equals `expected` or the time is up; returns the
   // last.
   platform::Image WaitForShot(WindowId window, const platform::Image& expected) {
@@ -162,7 +148,7 @@ class DisplayTest : public scene::testing_support::SceneFixture {
     std::this_thread::sleep_for(SettleTime);
     std::optional<platform::Image> shot = X().Screenshot(window);
     if (!shot) return std::nullopt;
-    const platform::Image seen = area ? Crop(*shot, *area) : *shot;
+    const platform::Image seen = area ? testing_support::Crop(*shot, *area) : *shot;
     for (int32_t x = scene::StartX + Step; x <= scene::StartX + 100 * Step; x += Step) {
       const platform::Image expected = AsShown(ExpectedFrame(x, scene::StartY), levels, scale);
       if (seen == expected) return x;

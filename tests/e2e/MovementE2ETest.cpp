@@ -13,6 +13,7 @@
 
 #include "e2e/ProgramFixture.h"
 #include "platform/Keys.h"
+#include "support/ImageDifference.h"
 
 namespace e2e {
 namespace {
@@ -31,14 +32,6 @@ constexpr milliseconds ReleaseTime{50};
 // SDL drops a click that comes within 10 ms of its window getting the keyboard focus, taking it
 // for the click that activated the window; the tests' clicks come well after that.
 constexpr milliseconds FocusSettleTime{50};
-
-platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
-  platform::Image part(area.Width, area.Height);
-  for (int32_t y = 0; y < area.Height; ++y) {
-    for (int32_t x = 0; x < area.Width; ++x) part.Set(x, y, image.At(area.X + x, area.Y + y));
-  }
-  return part;
-}
 
 std::string Describe(std::optional<platform::Point> p) {
   if (!p) return "not visible";
@@ -103,7 +96,7 @@ class ArrowKeys : public ProgramFixture {
     EXPECT_TRUE(first == second) << "expected the sprite to stand still " << when
                                  << ", but the window changed in " << StillInterval.count()
                                  << " ms: " << Mismatch(second, first);
-    EXPECT_TRUE(Sprite.Shows(Crop(second, Panels.FloorClient)))
+    EXPECT_TRUE(Sprite.Shows(testing_support::Crop(second, Panels.FloorClient)))
         << "expected the sprite on the floor " << when << ", where its running on would show; "
         << "it is gone: " << Keep(second, "screenshot");
   }
@@ -176,7 +169,8 @@ TEST_F(ArrowKeys, RightHeldStepsTenPixelsAHundredTimesASecondAndStopsOnRelease) 
   std::this_thread::sleep_for(ReleaseTime);
   ExpectStillWithSpriteVisible("after Right was released");
   const platform::Image still = Shot();
-  const std::optional<platform::Point> final = Sprite.Locate(Crop(still, Panels.FloorClient));
+  const std::optional<platform::Point> final =
+      Sprite.Locate(testing_support::Crop(still, Panels.FloorClient));
   ASSERT_TRUE(final) << "expected the sprite wholly on the floor after the release; "
                      << Keep(still, "screenshot");
   const platform::Image expected = ExpectedFrame(final->X, final->Y);

@@ -53,13 +53,6 @@ void ProgramFixture::TearDown() {
   Server.reset();
 }
 
-platform::Image ProgramFixture::ExpectedFrame(int32_t x, int32_t y) {
-  Form->PosX = scene::NumericVariant(static_cast<int16_t>(x));
-  Form->PosY = static_cast<int16_t>(y);
-  Form->DrawSprite();
-  return Form->Frame();
-}
-
 platform::Image ProgramFixture::Shot() {
   std::optional<platform::Image> image = X().Screenshot(FormWindow);
   if (!image) {

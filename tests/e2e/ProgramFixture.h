@@ -40,9 +40,6 @@ class ProgramFixture : public scene::testing_support::SceneFixture {
   void TearDown() override;
 
   harness::XConnection& X() { return Server->X(); }
-  // The client area as the window should show it with the sprite at (x, y) and the focus
-  // where the headless window has it.
-  platform::Image ExpectedFrame(int32_t x, int32_t y);
   // What the program's window shows now, whole or in `area`; throws when it cannot be read.
   platform::Image Shot();
   platform::Image Shot(const platform::Rect& area);

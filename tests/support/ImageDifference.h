@@ -1,4 +1,4 @@
-// Where two images first differ, for the failure messages of tests that compare pictures.
+// Comparing pictures in tests: where two images first differ, and the part of one to compare.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +7,15 @@
 #include "platform/Image.h"
 
 namespace testing_support {
+
+// The `area` of `image`, which lies inside it.
+inline platform::Image Crop(const platform::Image& image, const platform::Rect& area) {
+  platform::Image part(area.Width, area.Height);
+  for (int32_t y = 0; y < area.Height; ++y) {
+    for (int32_t x = 0; x < area.Width; ++x) part.Set(x, y, image.At(area.X + x, area.Y + y));
+  }
+  return part;
+}
 
 // Where two images differ first, for failure messages.
 inline std::string FirstDifference(const platform::Image& got, const platform::Image& expected) {

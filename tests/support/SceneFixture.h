@@ -66,6 +66,15 @@ class SceneFixture : public ::testing::Test {
 
   const platform::Image& Floor() const { return Form->PictureFloor.Hdc().Pixels(); }
 
+  // The client area as the window shows it with the sprite at (x, y) and the focus where this
+  // window has it: what a real window on the screen should show.
+  platform::Image ExpectedFrame(int32_t x, int32_t y) {
+    Form->PosX = scene::NumericVariant(static_cast<int16_t>(x));
+    Form->PosY = static_cast<int16_t>(y);
+    Form->DrawSprite();
+    return Form->Frame();
+  }
+
   // The floor restored in full from the photograph, with both copies made in full by the plain
   // raster copy. One image is reused, so that tests comparing every frame allocate nothing.
   const platform::Image& FullRestore(int32_t x, int32_t y) {

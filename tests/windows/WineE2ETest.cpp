@@ -113,13 +113,6 @@ class WineTest : public scene::testing_support::SceneFixture {
     return *window;
   }
 
-  platform::Image ExpectedFrame(int32_t x, int32_t y) {
-    Form->PosX = scene::NumericVariant(static_cast<int16_t>(x));
-    Form->PosY = static_cast<int16_t>(y);
-    Form->DrawSprite();
-    return Form->Frame();
-  }
-
   platform::Image Shot() {
     std::optional<platform::Image> shot = X().Screenshot(FormWindow);
     if (!shot) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/EventLoop.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/core/EventLoop.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "scene/Form1.h"
 
 namespace {

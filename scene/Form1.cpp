@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "assets/Embedded.h"
-#include "platform/DrawingSurface.h"
-#include "platform/Keys.h"
-#include "platform/PictureDecoder.h"
+#include "platform/core/DrawingSurface.h"
+#include "platform/core/Keys.h"
+#include "platform/picture/PictureDecoder.h"
 
 namespace scene {
 

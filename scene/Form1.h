@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/PicturePanel.h"
-#include "platform/Timer.h"
-#include "platform/Window.h"
+#include "platform/core/PicturePanel.h"
+#include "platform/core/Timer.h"
+#include "platform/core/Window.h"
 #include "scene/NumericVariant.h"
 
 namespace scene {

@@ -1,8 +1,8 @@
 // The program's entry: the window on the real display.
 #include <memory>
 
-#include "platform/EventLoop.h"
-#include "platform/SdlBackend.h"
+#include "platform/core/EventLoop.h"
+#include "platform/sdl/SdlBackend.h"
 #include "scene/Form1.h"
 
 int main() {

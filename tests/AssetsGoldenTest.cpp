@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
-#include "platform/PictureDecoder.h"
+#include "platform/core/Image.h"
+#include "platform/picture/PictureDecoder.h"
 #include "support/ImageDifference.h"
 
 #ifndef MAKE_ASSETS

@@ -1,12 +1,12 @@
 // The event loop's start-up order and its one place for errors that leave a handler.
-#include "platform/EventLoop.h"
+#include "platform/core/EventLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/PictureDecoder.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/picture/PictureDecoder.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Keys.h"
+#include "platform/core/Keys.h"
 #include "support/SceneFixture.h"
 
 namespace scene {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "assets/Palette.h"
-#include "platform/BmpLayout.h"
-#include "platform/PictureDecoder.h"
-#include "platform/TurboJpegHandle.h"
+#include "platform/picture/BmpLayout.h"
+#include "platform/picture/PictureDecoder.h"
+#include "platform/picture/TurboJpegHandle.h"
 
 #ifndef ASSETS_DIR
 #error "ASSETS_DIR must name the directory of the program's pictures"

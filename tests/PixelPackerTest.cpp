@@ -1,6 +1,6 @@
 // Frames reach every kind of display exactly: each layout gets the right pixel values, and a
 // scaled frame is made of whole blocks.
-#include "platform/PixelPacker.h"
+#include "platform/core/PixelPacker.h"
 
 #include <gtest/gtest.h>
 

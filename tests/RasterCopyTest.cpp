@@ -1,5 +1,5 @@
 // The clipping contract, the bitwise results of raster copies, and BitBlt's codes.
-#include "platform/RasterCopy.h"
+#include "platform/core/RasterCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/DrawingSurface.h"
-#include "platform/RowKernels.h"
+#include "platform/core/DrawingSurface.h"
+#include "platform/core/RowKernels.h"
 
 namespace platform {
 

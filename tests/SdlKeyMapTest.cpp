@@ -1,11 +1,11 @@
 // SDL's keys reach the panels as virtual-key codes; only the arrows (and the keypad's arrows
 // while NumLock is off) become the arrow codes.
-#include "platform/SdlKeyMap.h"
+#include "platform/sdl/SdlKeyMap.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/Keys.h"
+#include "platform/core/Keys.h"
 
 namespace platform {
 namespace {

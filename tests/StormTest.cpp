@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/Keys.h"
+#include "platform/core/Keys.h"
 #include "support/SceneFixture.h"
 
 namespace scene {

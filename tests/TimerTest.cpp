@@ -1,12 +1,12 @@
 // Interval timers: ticks on schedule without drift, phase kept, one tick after a stall.
-#include "platform/Timer.h"
+#include "platform/core/Timer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/EventLoop.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/core/EventLoop.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace platform {
 namespace {

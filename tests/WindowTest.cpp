@@ -1,14 +1,14 @@
 // The window's own handling of keys after the panels' handlers, and its layout in twips.
-#include "platform/Window.h"
+#include "platform/core/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "platform/EventLoop.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Keys.h"
+#include "platform/core/EventLoop.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Keys.h"
 
 namespace platform {
 namespace {

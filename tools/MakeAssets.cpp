@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "assets/Palette.h"
-#include "platform/BmpLayout.h"
-#include "platform/Image.h"
-#include "platform/TurboJpegHandle.h"
+#include "platform/picture/BmpLayout.h"
+#include "platform/core/Image.h"
+#include "platform/picture/TurboJpegHandle.h"
 #include "tools/Png.h"
 
 namespace {

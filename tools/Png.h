@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/core/Image.h"
 
 namespace tools {
 

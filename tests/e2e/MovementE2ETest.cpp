@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/ProgramFixture.h"
-#include "platform/Keys.h"
+#include "platform/core/Keys.h"
 #include "support/ImageDifference.h"
 
 namespace e2e {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/PictureDecoder.h"
+#include "platform/picture/PictureDecoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/Image.h"
+#include "platform/core/Image.h"
 
 namespace harness {
 

@@ -8,7 +8,7 @@
 
 #include "harness/Process.h"
 #include "harness/RuntimeDirectory.h"
-#include "platform/Geometry.h"
+#include "platform/core/Geometry.h"
 
 namespace harness {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/core/Image.h"
 
 namespace harness {
 

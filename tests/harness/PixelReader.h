@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "harness/XConnection.h"
-#include "platform/Geometry.h"
-#include "platform/Image.h"
+#include "platform/core/Geometry.h"
+#include "platform/core/Image.h"
 
 // Xlib's image; its header stays out of the tests.
 struct _XImage;

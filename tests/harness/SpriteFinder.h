@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Geometry.h"
-#include "platform/Image.h"
+#include "platform/core/Geometry.h"
+#include "platform/core/Image.h"
 
 namespace harness {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Geometry.h"
-#include "platform/Image.h"
+#include "platform/core/Geometry.h"
+#include "platform/core/Image.h"
 
 // Xlib's own name for a connection; the header stays out of the tests, whose names it would
 // clash with (None, Bool, Status).

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Image.h"
+#include "platform/core/Image.h"
 
 namespace testing_support {
 

@@ -8,11 +8,11 @@
 #include "ImageDifference.h"
 #include "assets/Embedded.h"
 #include "assets/Palette.h"
-#include "platform/EventLoop.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/PictureDecoder.h"
-#include "platform/RasterCopy.h"
-#include "platform/SystemColors.h"
+#include "platform/core/EventLoop.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/picture/PictureDecoder.h"
+#include "platform/core/RasterCopy.h"
+#include "platform/core/SystemColors.h"
 #include "scene/Form1.h"
 
 namespace scene::testing_support {

@@ -1,0 +1,39 @@
+// What the toolkit needs from a window system: one window, its events, a clock and error reports.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/core/Event.h"
+#include "platform/core/Image.h"
+
+namespace platform {
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Creates the window hidden, with its client area `clientSize` pixels and `icon` (which may
+  // be empty) as its icon. Throws std::runtime_error ("cannot open the window: ...").
+  virtual void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) = 0;
+  // Shows the window for the first time, centred on the screen.
+  virtual void ShowWindow() = 0;
+  // Puts the given areas of `frame` (the whole client area) on screen at once; a panel's
+  // refresh with nothing new to show comes with no areas.
+  virtual void Present(const Image& frame, std::span<const Rect> areas) = 0;
+
+  virtual TimePoint Now() = 0;
+  // Returns the next event, waiting for it until `deadline` (for ever when there is none).
+  // Returns nothing when the deadline passes first.
+  virtual std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) = 0;
+
+  // Tells the user about an error that ends the program.
+  virtual void ReportError(const std::string& message) = 0;
+};
+
+}  // namespace platform

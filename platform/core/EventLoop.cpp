@@ -1,0 +1,95 @@
+// The one-threaded event loop: it sleeps until the next event or due timer, then delivers it.
+#include "platform/core/EventLoop.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace platform {
+
+bool EventLoop::Start() {
+  Invoke([this] {
+    Window_.Open(EventLoopKey{}, Backend_);
+    Window_.Show(EventLoopKey{});
+  });
+  return Running();
+}
+
+int EventLoop::Run() {
+  while (Running()) Step(std::nullopt);
+  return *ExitStatus_;
+}
+
+void EventLoop::RunUntil(TimePoint until) {
+  while (Running() && Backend_.Now() < until) Step(until);
+  // Events posted for the final instant are still delivered.
+  while (Running() && Step(Backend_.Now())) {
+  }
+}
+
+bool EventLoop::Step(std::optional<TimePoint> limit) {
+  const TimePoint now = Backend_.Now();
+  std::optional<TimePoint> deadline = limit;
+  for (Timer* timer : Window_.Timers()) {
+    timer->Arm(EventLoopKey{}, now);
+    if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
+  }
+  // The window system can fail while the loop waits (the window destroyed by another
+  // program): that is reported like a handler's error. A wait that can never end is a fault
+  // of the program and goes on up.
+  std::optional<Event> event;
+  try {
+    event = Backend_.WaitEvent(deadline);
+  } catch (const std::runtime_error& error) {
+    Backend_.ReportError(error.what());
+    ExitStatus_ = 1;
+    return false;
+  }
+  if (event) {
+    if (event->Kind == EventKind::Quit) {
+      ExitStatus_ = 0;
+      return true;
+    }
+    Invoke([&] { Window_.HandleEvent(EventLoopKey{}, *event); });
+    FireDueTimers();
+    return true;
+  }
+  FireDueTimers();
+  return false;
+}
+
+void EventLoop::FireDueTimers() {
+  const TimePoint now = Backend_.Now();
+  for (Timer* timer : Window_.Timers()) {
+    if (!Running()) return;
+    // A timer enabled by the event just delivered starts counting now.
+    timer->Arm(EventLoopKey{}, now);
+    if (timer->TakeDue(EventLoopKey{}, now) && timer->Tick) Invoke(timer->Tick);
+  }
+}
+
+void EventLoop::Invoke(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    Backend_.ReportError(error.what());
+    ExitStatus_ = 1;
+  } catch (...) {
+    Backend_.ReportError("unexpected error");
+    ExitStatus_ = 1;
+  }
+}
+
+int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  std::unique_ptr<Window> window;
+  try {
+    window = makeWindow();
+  } catch (const std::exception& error) {
+    backend.ReportError(error.what());
+    return 1;
+  }
+  EventLoop loop(*window, backend);
+  if (!loop.Start()) return *loop.ExitStatus();
+  return loop.Run();
+}
+
+}  // namespace platform

@@ -50,7 +50,13 @@ class SdlBackend final : public Backend {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    PrepareVideo();
+    try {
+      PrepareVideo();
+    } catch (const std::runtime_error&) {
+      // No display was reached, so there is none to show an error box on either.
+      WindowSystemFailed_ = true;
+      throw;
+    }
     {
       const QuietLibraries quiet;
       if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
@@ -82,7 +88,8 @@ class SdlBackend final : public Backend {
       System_->WindowShown(Window_);
     }
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
-    // off a small screen, the window moves down and right until it is on it.
+    // off a small screen, the window moves down and right until it is on it. SDL 3 holds a
+    // move back until it has seen the window shown, so that is where it happens.
     SDL_PumpEvents();
     Place();
   }
@@ -116,6 +123,10 @@ class SdlBackend final : public Backend {
       // A window that disappears without a close request was destroyed by another program.
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
+      }
+      if (e.type == SDL_EVENT_WINDOW_SHOWN && !PlacedWhenShown_) {
+        PlacedWhenShown_ = true;
+        Place();
       }
       if (auto event = Translate(e)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
@@ -215,6 +226,7 @@ class SdlBackend final : public Backend {
 
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
+  bool PlacedWhenShown_ = false;
   int32_t Scale_ = 1;
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;

@@ -88,8 +88,7 @@ class SdlBackend final : public Backend {
       System_->WindowShown(Window_);
     }
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
-    // off a small screen, the window moves down and right until it is on it. SDL 3 holds a
-    // move back until it has seen the window shown, so that is where it happens.
+    // off a small screen, the window moves down and right until it is on it.
     SDL_PumpEvents();
     Place();
   }
@@ -112,8 +111,9 @@ class SdlBackend final : public Backend {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = ms <= 0 ? SDL_PollEvent(&e)
-                      : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
+        got = ms <= 0
+                  ? SDL_PollEvent(&e)
+                  : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
       }
       if (auto failure = System_->TakeError()) Fail(*failure);
       if (!got) {
@@ -123,10 +123,6 @@ class SdlBackend final : public Backend {
       // A window that disappears without a close request was destroyed by another program.
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
-      }
-      if (e.type == SDL_EVENT_WINDOW_SHOWN && !PlacedWhenShown_) {
-        PlacedWhenShown_ = true;
-        Place();
       }
       if (auto event = Translate(e)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
@@ -226,7 +222,6 @@ class SdlBackend final : public Backend {
 
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
-  bool PlacedWhenShown_ = false;
   int32_t Scale_ = 1;
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;

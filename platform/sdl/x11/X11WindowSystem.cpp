@@ -168,10 +168,10 @@ struct X11Window {
 
 X11Window X11Of(SDL_Window* window) {
   const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
-  return {static_cast<Display*>(
-              SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr)),
-          static_cast<Window>(
-              SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
+  return {
+      static_cast<Display*>(
+          SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr)),
+      static_cast<Window>(SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
 }
 
 class X11WindowSystem final : public WindowSystem {
@@ -214,8 +214,9 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // SDL's framebuffer (shared memory with the server where it can) for the visuals it has a
-    // format for; our XPutImage for the others.
+    // Quirk 12: SDL's framebuffer (shared memory with the server where it can) for the visuals
+    // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
+    // for its pixel size and finds no format).
     return {MakeSurfacePresenter, MakeX11Presenter};
   }
 

@@ -13,6 +13,10 @@ tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)
 # The displays the end-to-end tests also run the program on: a weston compositor nested in
 # Xvfb for native Wayland, and a small window manager for the small-screen cases.
 displays=(weston openbox)
+# Wayland desktops nested in Xvfb too: sway and kwin at several scales, cage with its defaults,
+# wtype's virtual keyboard; xrandr to turn RandR outputs off; zenity, which SDL's error box
+# uses where a GNOME desktop has it, so that the suite runs as it would there.
+displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity)
 # The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)
@@ -71,4 +75,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -156,13 +156,14 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
   switch (Options_.Kind) {
     case CompositorKind::Sway: {
       // Without Xwayland (the tests' X server is not sway's), with the program floating at its
-      // own size as a window that cannot be resized is on a desktop, and the output at the
-      // size and scale asked for.
+      // own size as a window that cannot be resized is on a desktop, without a border, so that
+      // what lies around the window is the output's background, and the output at the size
+      // and scale asked for.
       const fs::path config = Home_.Path() / "sway.config";
       std::ofstream(config) << "xwayland disable\n"
                             << "output * resolution " << width << "x" << height << " scale "
                             << ScaleText(Options_.Scale) << "\n"
-                            << "for_window [app_id=\"masked-sprite\"] floating enable\n"
+                            << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
                             << "focus_follows_mouse no\n";
       OwnBy(config, User_);
       argv.insert(argv.end(), {"sway", "--config", config.string()});

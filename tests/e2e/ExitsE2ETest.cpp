@@ -242,7 +242,12 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
     const std::string shell = std::string("ulimit ") + GetParam().Ulimit + " " +
                               std::to_string(limit) + " && exec \"$0\"";
     Program app(Server->DisplayName(), {}, {"sh", "-c", shell});
-    const bool opened = X().FindWindow(Form->Caption(), milliseconds{2000}).has_value();
+    // The window, or the program's end, whichever comes first.
+    bool opened = false;
+    const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
+    while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
+      opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
+    }
     if (opened && app.Running()) break;  // enough for the whole program
     if (app.Stderr().find("error while loading shared libraries") != std::string::npos) continue;
     // The error box may be up (the display was reached); a signal ends it as a logout would.

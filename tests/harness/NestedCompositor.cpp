@@ -160,11 +160,12 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
       // what lies around the window is the output's background, and the output at the size
       // and scale asked for.
       const fs::path config = Home_.Path() / "sway.config";
-      std::ofstream(config) << "xwayland disable\n"
-                            << "output * resolution " << width << "x" << height << " scale "
-                            << ScaleText(Options_.Scale) << "\n"
-                            << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
-                            << "focus_follows_mouse no\n";
+      std::ofstream(config)
+          << "xwayland disable\n"
+          << "output * resolution " << width << "x" << height << " scale "
+          << ScaleText(Options_.Scale) << "\n"
+          << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
+          << "focus_follows_mouse no\n";
       OwnBy(config, User_);
       argv.insert(argv.end(), {"sway", "--config", config.string()});
       break;

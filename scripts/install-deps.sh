@@ -22,6 +22,10 @@ tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)
 # The displays the end-to-end tests also run the program on: a weston compositor nested in
 # Xvfb for native Wayland, and a small window manager for the small-screen cases.
 displays=(weston openbox)
+# Wayland desktops nested in Xvfb too: sway and kwin at several scales, cage with its defaults,
+# wtype's virtual keyboard; xrandr to turn RandR outputs off; zenity, which SDL's error box
+# uses where a GNOME desktop has it, so that the suite runs as it would there.
+displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity)
 # The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)

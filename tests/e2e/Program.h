@@ -27,6 +27,7 @@ class Program {
     return Process_.WaitFor(timeout);
   }
   bool Running() { return Process_.Running(); }
+  pid_t Pid() const { return Process_.Pid(); }
   void Signal(int signal) { Process_.Signal(signal); }
   // Everything the program has written to stderr so far.
   std::string Stderr() const { return Stderr_.Contents(); }

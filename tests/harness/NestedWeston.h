@@ -34,6 +34,9 @@ class NestedWeston {
   std::vector<std::string> ClientEnvironment() const;
   // What weston has written so far.
   std::string Log() const { return Log_.Contents(); }
+  // A signal to weston itself (SIGSTOP, SIGCONT, SIGKILL), for tests of a compositor that
+  // stops answering or dies.
+  void Signal(int signal) { Process_->Signal(signal); }
 
  private:
   RuntimeDirectory Runtime_;

@@ -40,6 +40,9 @@ class XServer {
   std::string ScreenName(int screen) const;
   // The harness's own connection to the server.
   XConnection& X() { return *Connection_; }
+  // A signal to the server itself (SIGSTOP, SIGCONT), for tests of a display that stops
+  // answering; the harness's own connection must not be used while it is stopped.
+  void Signal(int signal) { Process_->Signal(signal); }
 
  private:
   std::string DisplayName_;

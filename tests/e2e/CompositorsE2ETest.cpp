@@ -1,0 +1,274 @@
+// The real program on the Wayland desktops users have, nested in the tests' Xvfb: sway, cage and
+// kwin, a virtual keyboard, fractional and changing scales, and its memory against X11.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cmath>
+#include <thread>
+
+#include "e2e/NestedDisplayFixture.h"
+
+namespace e2e {
+namespace {
+
+using harness::CompositorKind;
+using std::chrono::milliseconds;
+
+constexpr milliseconds HoldTime{200};
+constexpr milliseconds SettleTime{300};
+constexpr milliseconds ToolTimeout{10000};
+constexpr int32_t Step = scene::StepPixels;
+// Large enough for the window at scale 2 with sway's title bar, and for the pointer to be
+// parked away from it.
+constexpr platform::Size OutputSize{1400, 1300};
+constexpr int VirtualKeyboardRounds = 10;
+// Held past the compositor's key repeat delay (sway's is 600 ms), so that the program repeats
+// keys of the virtual keyboard's keymap, which goes when wtype ends.
+constexpr const char* HoldMilliseconds = "800";
+
+class Sway : public NestedDisplayFixture {
+ protected:
+  // sway at scale 1, the program on it and its first frame found in the output.
+  void StartAtScaleOne() {
+    StartCompositor({.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 1});
+    if (IsSkipped() || HasFatalFailure()) return;
+    StartProgram();
+    const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+    const std::optional<platform::Point> at = FindFrame(first);
+    ASSERT_TRUE(at) << "the first frame did not appear in sway's output; " << ProgramState()
+                    << Mismatch(first);
+    Frame = {at->X, at->Y, first.Width(), first.Height()};
+  }
+
+  // The sprite's column after Right was held a moment, found among the frames it can show.
+  std::optional<int32_t> ColumnAfterRight() {
+    X().KeyDown("Right");
+    std::this_thread::sleep_for(HoldTime);
+    X().KeyUp("Right");
+    std::this_thread::sleep_for(SettleTime);
+    const std::optional<platform::Image> shot = OutputShot();
+    if (!shot) return std::nullopt;
+    const platform::Image seen = testing_support::Crop(*shot, Frame);
+    for (int32_t x = scene::StartX + Step; x <= scene::StartX + 100 * Step; x += Step) {
+      if (seen == ExpectedFrame(x, scene::StartY)) return x;
+    }
+    Last = seen;
+    return std::nullopt;
+  }
+
+  platform::Rect Frame;
+};
+
+TEST_F(Sway, ShowsTheExactFirstFrameAtScaleOne) {
+  StartAtScaleOne();
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_EQ(App->Stderr(), "") << "expected nothing on stderr";
+}
+
+TEST_F(Sway, ArrowKeysMoveTheSprite) {
+  StartAtScaleOne();
+  if (IsSkipped() || HasFatalFailure()) return;
+  EXPECT_TRUE(ColumnAfterRight()) << "expected the sprite to have moved right by whole steps"
+                                  << Mismatch(Last);
+}
+
+TEST_F(Sway, TabMovesTheFocusSoThatTheArrowsMoveNothing) {
+  StartAtScaleOne();
+  if (IsSkipped() || HasFatalFailure()) return;
+  X().PressChord("Tab");
+  Form->SetFocus(Form->PictureMain);
+  const platform::Image tabbed = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_EQ(FindFrame(tabbed), (platform::Point{Frame.X, Frame.Y}))
+      << "expected the focus on the sprite panel" << Mismatch(tabbed);
+  X().KeyDown("Right");
+  std::this_thread::sleep_for(HoldTime);
+  X().KeyUp("Right");
+  std::this_thread::sleep_for(SettleTime);
+  EXPECT_EQ(FindFrame(tabbed, milliseconds{0}), (platform::Point{Frame.X, Frame.Y}))
+      << "the arrows moved the sprite without the floor's focus" << Mismatch(tabbed);
+}
+
+TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
+  StartAtScaleOne();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=masked-sprite] kill"});
+  ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
+  EXPECT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
+  EXPECT_EQ(App->Stderr(), "");
+}
+
+// wtype's virtual keyboard sends a keymap of its own for each run, and takes it away when it
+// ends; two keys held through it, run after run, must move the sprite and never end the
+// program.
+class VirtualKeyboard : public Sway {};
+
+TEST_F(VirtualKeyboard, HoldingTwoKeysTenTimesNeverCrashes) {
+  if (!std::filesystem::exists("/usr/bin/wtype")) GTEST_SKIP() << "wtype is not installed";
+  StartAtScaleOne();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<std::string> environment =
+      harness::CleanEnvironment(Compositor->ClientEnvironment());
+  for (int round = 0; round < VirtualKeyboardRounds && App->Running(); ++round) {
+    const harness::CommandResult typed = harness::RunCommand(
+        {"wtype", "-P", "Right", "-P", "Down", "-s", HoldMilliseconds, "-p", "Down", "-p", "Right"},
+        environment, ToolTimeout);
+    ASSERT_EQ(typed.ExitStatus, 0) << typed.Output;
+    // Let the program take the keymap and the keys before the next keyboard comes.
+    std::this_thread::sleep_for(milliseconds{100});
+  }
+  std::this_thread::sleep_for(SettleTime);
+  ASSERT_TRUE(App->Running()) << ProgramState();
+  EXPECT_FALSE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY), milliseconds{0}))
+      << "expected the keys to have moved the sprite";
+}
+
+// cage started with its defaults maximises the one window it shows.
+class Cage : public NestedDisplayFixture {};
+
+TEST_F(Cage, WithItsDefaultOptionsShowsTheWindow) {
+  StartCompositor({.Kind = CompositorKind::Cage});
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartProgram();
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  EXPECT_TRUE(FindFrame(first)) << "the first frame did not appear in cage's output; "
+                                << ProgramState() << Mismatch(first);
+}
+
+// A window that draws through shared memory needs no GL stack on Wayland.
+class Memory : public NestedDisplayFixture {};
+
+TEST_F(Memory, OnWaylandAtMostOneAndAHalfTimesItsResidentSizeOnX11) {
+#ifdef MASKED_SPRITE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory says nothing about the program's";
+#endif
+  StartWeston();
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartProgram();
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
+  const std::optional<long> wayland = ResidentKiB(App->Pid());
+  ASSERT_TRUE(wayland);
+
+  harness::XServer x11;
+  Program onX(x11.DisplayName());
+  const std::optional<harness::WindowId> window =
+      x11.X().FindWindow(Form->Caption(), WindowTimeout);
+  ASSERT_TRUE(window) << "no window on X11; stderr:\n" << onX.Stderr();
+  const auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
+  while (x11.X().Screenshot(*window) != first && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds{20});
+  }
+  const std::optional<long> x = ResidentKiB(onX.Pid());
+  ASSERT_TRUE(x);
+  RecordProperty("ResidentKiBWayland", std::to_string(*wayland));
+  RecordProperty("ResidentKiBX11", std::to_string(*x));
+  EXPECT_LE(*wayland * 2, *x * 3) << "resident on Wayland " << *wayland << " KiB, on X11 " << *x
+                                  << " KiB";
+}
+
+// Fractional and whole desktop scales: s rounded half up gives k, and every program pixel is a
+// k x k block of the output's pixels, with nothing of the window left unpainted and clicks on
+// the panel under them.
+struct ScaleCase {
+  const char* Name;
+  CompositorKind Kind;
+  double Scale;
+  friend void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+int32_t BlockOf(double scale) {
+  return std::max<int32_t>(1, static_cast<int32_t>(std::floor(scale + 0.5)));
+}
+
+class DesktopScales : public NestedDisplayFixture, public ::testing::WithParamInterface<ScaleCase> {
+ protected:
+  void StartScaled() {
+    StartCompositor({.Kind = GetParam().Kind, .Output = OutputSize, .Scale = GetParam().Scale});
+    if (IsSkipped() || HasFatalFailure()) return;
+    ParkPointer();
+    StartProgram();
+  }
+
+  // How many pixels of the strips just right of and below `frame` differ from the output's
+  // plain background (sway and kwin draw no wallpaper), read in its top-left corner: a window
+  // larger than its frame, with an unpainted band, covers them.
+  int64_t CoveredAround(const platform::Rect& frame) {
+    constexpr int32_t Strip = 4;
+    int64_t covered = 0;
+    const auto count = [&](const platform::Rect& area) {
+      const platform::Rect inside = platform::Intersect(area, Last.Bounds());
+      for (int32_t y = inside.Y; y < inside.Bottom(); ++y) {
+        for (int32_t x = inside.X; x < inside.Right(); ++x) {
+          covered += Last.At(x, y) != Last.At(0, 0);
+        }
+      }
+    };
+    count({frame.Right(), frame.Y, Strip, frame.Height});
+    count({frame.X, frame.Bottom(), frame.Width, Strip});
+    return covered;
+  }
+};
+
+TEST_P(DesktopScales, ShowTheFirstFrameInWholeBlocksWithNothingUnpainted) {
+  StartScaled();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int32_t k = BlockOf(GetParam().Scale);
+  const platform::Image expected = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const std::optional<platform::Point> at = FindFrame(expected);
+  ASSERT_TRUE(at) << "expected the whole first frame in " << k << " x " << k << " blocks; "
+                  << ProgramState() << Mismatch(expected);
+  EXPECT_EQ(CoveredAround({at->X, at->Y, expected.Width(), expected.Height()}), 0)
+      << "the window reaches beyond its frame: an unpainted band; the output is "
+      << Keep(Last, "output");
+}
+
+TEST_P(DesktopScales, GiveEachPanelTheFocusOnAClick) {
+  StartScaled();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int32_t k = BlockOf(GetParam().Scale);
+  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const std::optional<platform::Point> at = FindFrame(first);
+  ASSERT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
+                  << Mismatch(first);
+  // The floor has the focus at the start, so it is clicked last.
+  for (platform::PicturePanel* panel :
+       {&Form->PictureMain, &Form->PictureMirror, &Form->PictureFloor}) {
+    const platform::Rect outer = panel->OuterRect();
+    ClickOutput(
+        {at->X + (outer.X + outer.Width / 2) * k, at->Y + (outer.Y + outer.Height / 2) * k});
+    ParkPointer();
+    Form->SetFocus(*panel);
+    const platform::Image focused = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+    EXPECT_EQ(FindFrame(focused), at)
+        << "a click on " << panel->Name() << " did not give it the focus" << Mismatch(focused);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
+                         ::testing::Values(ScaleCase{"Sway1_25", CompositorKind::Sway, 1.25},
+                                           ScaleCase{"Sway1_5", CompositorKind::Sway, 1.5},
+                                           ScaleCase{"Sway2", CompositorKind::Sway, 2},
+                                           ScaleCase{"Kwin1_5", CompositorKind::Kwin, 1.5}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The output's scale changed while the program runs, as a user changes it in the settings.
+class LiveScale : public NestedDisplayFixture {};
+
+TEST_F(LiveScale, SwayFromTwoToOneAndAHalfIsFollowed) {
+  StartCompositor({.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 2});
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartProgram();
+  ParkPointer();
+  const platform::Image expected = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), 2);
+  ASSERT_TRUE(FindFrame(expected)) << "at scale 2; " << ProgramState() << Mismatch(expected);
+  const harness::CommandResult changed = Compositor->SwayMessage({"output * scale 1.5"});
+  ASSERT_EQ(changed.ExitStatus, 0) << changed.Output;
+  // 1.5 rounds up to 2 as well: the same blocks, nothing blurred, nothing cut off.
+  std::this_thread::sleep_for(SettleTime);
+  EXPECT_TRUE(FindFrame(expected))
+      << "after the change to 1.5; " << ProgramState() << Mismatch(expected);
+}
+
+}  // namespace
+}  // namespace e2e

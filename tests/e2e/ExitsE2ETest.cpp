@@ -1,0 +1,299 @@
+// Every way out of the program when its display misbehaves: a deaf or stopped display, a
+// compositor that dies, RandR without outputs, resource limits; and the title bar on Wayland
+// from the first frame on.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "e2e/NestedDisplayFixture.h"
+#include "harness/RuntimeDirectory.h"
+
+namespace e2e {
+namespace {
+
+using harness::DescribeStatus;
+using std::chrono::milliseconds;
+
+// How long the program may take to end by itself once its display has failed it.
+constexpr milliseconds ExitLimit{5000};
+// SIGTERM must end the program within a second, whatever it is blocked in.
+constexpr milliseconds SignalDeadline{1000};
+// Long enough for the program to be stuck in its first round trip, or in its wait for a buffer.
+constexpr milliseconds StuckTime{700};
+constexpr milliseconds HoldTime{100};
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// One line of the program's own, and the status of an error.
+void ExpectOneLine(Program& app, std::string_view cause) {
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  const std::string errors = app.Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: ")) << errors;
+  EXPECT_EQ(Lines(errors), 1) << errors;
+  EXPECT_NE(errors.find(cause), std::string::npos)
+      << "expected the cause \"" << cause << "\" in: " << errors;
+}
+
+// SIGTERM ends it within the deadline, with at most one line on stderr.
+void ExpectEndsOnSigterm(Program& app) {
+  ASSERT_TRUE(app.Running()) << "the program ended before the signal: "
+                             << DescribeStatus(app.WaitForExit(milliseconds{0})) << ", stderr:\n"
+                             << app.Stderr();
+  app.Signal(SIGTERM);
+  const std::optional<int> status = app.WaitForExit(SignalDeadline);
+  EXPECT_TRUE(status) << "SIGTERM did not end the program within " << SignalDeadline.count()
+                      << " ms";
+  EXPECT_LE(Lines(app.Stderr()), 1) << app.Stderr();
+}
+
+class Exits : public NestedDisplayFixture {
+ protected:
+  // A stopped server or compositor is let go on again before anything talks to it.
+  void TearDown() override {
+    if (Server) Server->Signal(SIGCONT);
+    if (Weston) Weston->Signal(SIGCONT);
+    NestedDisplayFixture::TearDown();
+  }
+
+  // The program on the Xvfb, its window found and its first frame shown.
+  void StartOnX() {
+    App = std::make_unique<Program>(Server->DisplayName());
+    const std::optional<harness::WindowId> window = X().FindWindow(Form->Caption(), WindowTimeout);
+    ASSERT_TRUE(window) << "no window; " << ProgramState();
+    Output = *window;
+    const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+    ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
+  }
+
+  void StartOnWeston() {
+    StartWeston();
+    if (IsSkipped() || HasFatalFailure()) return;
+    StartProgram();
+    const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+    ASSERT_TRUE(FindFrame(first)) << "on weston; " << ProgramState() << Mismatch(first);
+  }
+};
+
+// A Wayland socket that takes the connection and never answers: the program waits in its first
+// round trip, and a signal must still end it.
+TEST_F(Exits, ADeafWaylandSocketEndsOnSigterm) {
+  harness::RuntimeDirectory runtime("masked-sprite-deaf");
+  const std::string path = (runtime.Path() / "deaf").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  // The kernel completes each connection in the backlog; nothing ever reads or writes on it.
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  App = std::make_unique<Program>(
+      std::nullopt, std::vector<std::string>{runtime.Variable(), "WAYLAND_DISPLAY=deaf"});
+  std::this_thread::sleep_for(StuckTime);
+  ExpectEndsOnSigterm(*App);
+  close(listener);
+}
+
+// An X server or a compositor stopped (SIGSTOP) before the program starts or while it runs.
+enum class Stopped {
+  XvfbBeforeStart,
+  XvfbWhileRunning,
+  WestonBeforeStart,
+  WestonWhileRunning,
+  WestonWithAKeyHeld
+};
+
+struct StoppedCase {
+  const char* Name;
+  Stopped When;
+  friend void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class StoppedDisplays : public Exits, public ::testing::WithParamInterface<StoppedCase> {};
+
+TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
+  StartServer();
+  switch (GetParam().When) {
+    case Stopped::XvfbBeforeStart:
+      Server->Signal(SIGSTOP);
+      App = std::make_unique<Program>(Server->DisplayName());
+      break;
+    case Stopped::XvfbWhileRunning:
+      StartOnX();
+      if (HasFatalFailure()) return;
+      Server->Signal(SIGSTOP);
+      break;
+    case Stopped::WestonBeforeStart:
+      StartWeston();
+      if (IsSkipped() || HasFatalFailure()) return;
+      Weston->Signal(SIGSTOP);
+      StartProgram();
+      break;
+    case Stopped::WestonWhileRunning:
+    case Stopped::WestonWithAKeyHeld:
+      StartOnWeston();
+      if (IsSkipped() || HasFatalFailure()) return;
+      // A key held keeps the program drawing, so that it waits for weston to free a buffer.
+      if (GetParam().When == Stopped::WestonWithAKeyHeld) X().KeyDown("Right");
+      std::this_thread::sleep_for(HoldTime);
+      Weston->Signal(SIGSTOP);
+      break;
+  }
+  std::this_thread::sleep_for(StuckTime);
+  ExpectEndsOnSigterm(*App);
+  if (GetParam().When == Stopped::WestonWithAKeyHeld) {
+    Weston->Signal(SIGCONT);
+    X().KeyUp("Right");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StoppedDisplays,
+    ::testing::Values(StoppedCase{"XvfbBeforeStart", Stopped::XvfbBeforeStart},
+                      StoppedCase{"XvfbWhileRunning", Stopped::XvfbWhileRunning},
+                      StoppedCase{"WestonBeforeStart", Stopped::WestonBeforeStart},
+                      StoppedCase{"WestonWhileRunning", Stopped::WestonWhileRunning},
+                      StoppedCase{"WestonWithAKeyHeld", Stopped::WestonWithAKeyHeld}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A compositor that dies is reported as a lost X server is: one line, status 1.
+struct LostCase {
+  const char* Name;
+  int Signal;
+  bool KeyHeld;
+  friend void PrintTo(const LostCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class LostCompositor : public Exits, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostCompositor, EndsItWithOneLine) {
+  StartOnWeston();
+  if (IsSkipped() || HasFatalFailure()) return;
+  if (GetParam().KeyHeld) X().KeyDown("Right");
+  std::this_thread::sleep_for(HoldTime);
+  Weston->Signal(GetParam().Signal);
+  ExpectOneLine(*App, "was lost");
+  if (GetParam().KeyHeld) X().KeyUp("Right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Weston, LostCompositor,
+                         ::testing::Values(LostCase{"Terminated", SIGTERM, false},
+                                           LostCase{"Killed", SIGKILL, false},
+                                           LostCase{"TerminatedWithAKeyHeld", SIGTERM, true},
+                                           LostCase{"KilledWithAKeyHeld", SIGKILL, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// An X server whose RandR outputs are all off still has its screen: the window opens there,
+// centred on the screen's size.
+TEST_F(Exits, RandrWithEveryOutputOffStillOpensTheWindowCentred) {
+  StartServer({});
+  const std::vector<std::string> environment =
+      harness::CleanEnvironment({"DISPLAY=" + Server->DisplayName()});
+  const platform::Size screen = X().ScreenSize();
+  const std::string size = std::to_string(screen.Width) + "x" + std::to_string(screen.Height);
+  const harness::CommandResult off = harness::RunCommand(
+      {"xrandr", "--output", "screen", "--off", "--fb", size}, environment, WindowTimeout);
+  ASSERT_EQ(off.ExitStatus, 0) << off.Output;
+  const harness::CommandResult active =
+      harness::RunCommand({"xrandr", "--listactivemonitors"}, environment, WindowTimeout);
+  if (active.Output.find("Monitors: 0") == std::string::npos) {
+    // Xvfb takes the request and keeps its one CRTC on.
+    GTEST_SKIP() << "this Xvfb keeps its RandR output on: " << active.Output;
+  }
+  StartOnX();
+  if (HasFatalFailure()) return;
+  const std::optional<platform::Rect> client = X().ClientGeometry(Output);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->X, (screen.Width - Form->ClientSize().Width) / 2);
+  EXPECT_EQ(client->Y, (screen.Height - Form->ClientSize().Height) / 2);
+}
+
+// Resource limits: every limit that lets the program load but not start ends it with one line
+// naming the cause. The limits are found by trying, from one the loader fails under upwards,
+// since what the libraries need differs between builds.
+struct LimitCase {
+  const char* Name;
+  const char* Ulimit;
+  int From;
+  int Step;
+  const char* Cause;
+  friend void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Limits : public Exits, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(Limits, EndItWithOneLineNamingTheCause) {
+#ifdef MASKED_SPRITE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs its own memory and descriptors";
+#endif
+  constexpr int MaxTries = 40;
+  StartServer({});
+  int failing = 0;
+  for (int i = 0, limit = GetParam().From; i < MaxTries; ++i, limit += GetParam().Step) {
+    const std::string shell = std::string("ulimit ") + GetParam().Ulimit + " " +
+                              std::to_string(limit) + " && exec \"$0\"";
+    Program app(Server->DisplayName(), {}, {"sh", "-c", shell});
+    // The window, or the program's end, whichever comes first.
+    bool opened = false;
+    const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
+    while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
+      opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
+    }
+    if (opened && app.Running()) break;  // enough for the whole program
+    if (app.Stderr().find("error while loading shared libraries") != std::string::npos) continue;
+    // The error box may be up (the display was reached); a signal ends it as a logout would.
+    if (app.Running()) app.Signal(SIGTERM);
+    SCOPED_TRACE(std::string("ulimit ") + GetParam().Ulimit + " " + std::to_string(limit));
+    ExpectOneLine(app, GetParam().Cause);
+    ++failing;
+  }
+  RecordProperty("FailingLimits", failing);
+  if (failing == 0) GTEST_SKIP() << "no limit between the loader's and the program's needs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ulimits, Limits,
+    ::testing::Values(LimitCase{"OpenFiles", "-n", 3, 1, "too many open files"},
+                      LimitCase{"VirtualMemory", "-v", 16384, 2048, "out of memory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// On weston, libdecor draws the title bar; it must be on the first frame, with the pointer
+// nowhere near the window.
+TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
+  StartWeston();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::optional<platform::Image> background = OutputShot();
+  ASSERT_TRUE(background);
+  StartProgram();
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  const std::optional<platform::Point> at = FindFrame(first);
+  ASSERT_TRUE(at) << ProgramState() << Mismatch(first);
+  // A strip just above the client area, where the title bar lies; without one it is weston's
+  // background as it was before the program started.
+  constexpr int32_t StripHeight = 16;
+  ASSERT_GE(at->Y, StripHeight + 2) << "the window lies at the top of the output";
+  const platform::Rect strip{at->X, at->Y - StripHeight - 2, first.Width(), StripHeight};
+  int64_t unchanged = 0;
+  for (int32_t y = strip.Y; y < strip.Bottom(); ++y) {
+    for (int32_t x = strip.X; x < strip.Right(); ++x) {
+      unchanged += Last.At(x, y) == background->At(x, y);
+    }
+  }
+  const int64_t area = int64_t{strip.Width} * strip.Height;
+  EXPECT_LT(unchanged * 10, area) << unchanged << " of " << area
+                                  << " pixels above the window are weston's background: no "
+                                     "title bar on the first frame; the output is "
+                                  << Keep(Last, "output");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,87 @@
+// sway, cage or kwin nested in an X server as one of its windows, for Wayland clients: one way of
+// starting each, with the user, runtime directory and settings it needs.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/Process.h"
+#include "harness/RuntimeDirectory.h"
+#include "harness/UnprivilegedUser.h"
+#include "harness/XConnection.h"
+#include "platform/core/Geometry.h"
+
+namespace harness {
+
+class XServer;
+
+enum class CompositorKind { Sway, Cage, Kwin };
+
+std::string_view NameOf(CompositorKind kind);
+
+struct CompositorOptions {
+  CompositorKind Kind = CompositorKind::Sway;
+  // The output's size in device pixels, which is also the size of its X window.
+  platform::Size Output{1200, 1100};
+  // The output's scale (sway and kwin; cage is always started with its defaults).
+  double Scale = 1.0;
+};
+
+// The compositor is not installed, or cannot start in this environment; tests skip on it.
+class CompositorUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class NestedCompositor {
+ public:
+  // Starts the compositor on `server` with the X11 backend and software rendering, as an
+  // unprivileged user when the tests run as root, and waits until its socket and its output
+  // window are there. Throws CompositorUnavailable when it is not installed (or, for kwin,
+  // cannot start here), std::runtime_error with its own messages when it does not come up.
+  NestedCompositor(XServer& server, const CompositorOptions& options);
+  // Stops the compositor (SIGTERM, then SIGKILL at a deadline) before its directories go.
+  ~NestedCompositor();
+  NestedCompositor(const NestedCompositor&) = delete;
+  NestedCompositor& operator=(const NestedCompositor&) = delete;
+
+  CompositorKind Kind() const { return Options_.Kind; }
+  double Scale() const { return Options_.Scale; }
+  // The output's size in device pixels, as its window has it.
+  platform::Size OutputSize() const { return Options_.Output; }
+  // The X window that shows the compositor's output, in device pixels.
+  WindowId OutputWindow() const { return Output_; }
+  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment. Root reaches the
+  // socket of another user's directory; an ordinary user runs the compositor as itself.
+  std::vector<std::string> ClientEnvironment() const;
+  // What the compositor has written so far.
+  std::string Log() const { return Log_.Contents(); }
+  void Signal(int signal) { Process_->Signal(signal); }
+  // sway only: swaymsg with `arguments` on this sway's IPC socket ("output", "*", "scale",
+  // "1.5"); what it printed, and its status.
+  CommandResult SwayMessage(const std::vector<std::string>& arguments) const;
+
+ private:
+  std::vector<std::string> Command(const std::string& display);
+  void WaitUntilUp(XServer& server);
+
+  CompositorOptions Options_;
+  UnprivilegedUser User_;
+  RuntimeDirectory Runtime_{"masked-sprite-compositor"};
+  // The compositor's home: its configuration and whatever it writes for itself.
+  RuntimeDirectory Home_{"masked-sprite-compositor-home"};
+  std::string Socket_;
+  std::string SwaySocket_;
+  CaptureFile Log_;
+  // cage runs one client of its own and ends with it: a `cat` on this pipe, which ends when
+  // the pipe is closed, by the destructor or by this process ending.
+  int KeepAlive_[2] = {-1, -1};
+  std::unique_ptr<ChildProcess> Process_;
+  WindowId Output_ = 0;
+};
+
+}  // namespace harness

@@ -59,26 +59,6 @@ TEST(PixelPacker, PacksEachLayoutsChannels) {
   }
 }
 
-TEST(PixelPacker, IndexedDisplaysGetTheNearestCubeColour) {
-  std::array<uint32_t, CubeSize> cube{};
-  for (int i = 0; i < CubeSize; ++i) cube[static_cast<size_t>(i)] = static_cast<uint32_t>(1000 + i);
-  const PixelPacker packer = PixelPacker::Indexed(2, cube);
-  struct Case {
-    Color In;
-    int Entry;
-  };
-  for (const Case& c : {Case{Rgb(0, 0, 0), 0}, Case{Rgb(255, 255, 255), 215},
-                        Case{Rgb(255, 0, 128), 5 * 36 + 0 * 6 + 3}, Case{Rgb(25, 26, 0), 0 + 6},
-                        Case{Rgb(240, 240, 240), 215}}) {
-    EXPECT_EQ(packer.Pack(c.In), 1000u + static_cast<uint32_t>(c.Entry))
-        << "colour " << std::hex << c.In;
-  }
-  // Every cube colour comes back as its own entry.
-  for (int i = 0; i < CubeSize; ++i) {
-    EXPECT_EQ(packer.Pack(PixelPacker::CubeColor(i)), 1000u + static_cast<uint32_t>(i));
-  }
-}
-
 TEST(PixelPacker, EveryPixelBecomesAWholeBlock) {
   Image frame(5, 4);
   for (int32_t y = 0; y < 4; ++y) {

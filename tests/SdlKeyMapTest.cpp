@@ -2,7 +2,7 @@
 // while NumLock is off) become the arrow codes.
 #include "platform/sdl/SdlKeyMap.h"
 
-#include <SDL.h>
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/core/Keys.h"
@@ -20,8 +20,8 @@ TEST(SdlKeyMap, TranslatesKeysToVirtualKeyCodes) {
       {SDLK_UP, 38},
       {SDLK_RIGHT, 39},
       {SDLK_DOWN, 40},
-      {SDLK_a, 65},
-      {SDLK_z, 90},
+      {SDLK_A, 65},
+      {SDLK_Z, 90},
       {SDLK_0, 48},
       {SDLK_9, 57},
       {SDLK_F1, 112},
@@ -54,7 +54,7 @@ TEST(SdlKeyMap, TranslatesKeysToVirtualKeyCodes) {
       {SDLK_KP_DIVIDE, 111},
   };
   for (const Case& c : cases) {
-    for (const uint16_t mod : {KMOD_NONE, KMOD_NUM}) {
+    for (const uint16_t mod : {SDL_KMOD_NONE, SDL_KMOD_NUM}) {
       EXPECT_EQ(VirtualKeyOf(c.Sdl, mod), c.Expected)
           << "SDL key " << SDL_GetKeyName(c.Sdl) << " with modifiers 0x" << std::hex << mod;
     }
@@ -74,10 +74,10 @@ TEST(SdlKeyMap, KeypadFollowsNumLock) {
       {SDLK_KP_5, VkClear, 101}, {SDLK_KP_PERIOD, VkDelete, 110},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NONE), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
-    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_LSHIFT), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
-    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NUM), c.NumLockOn) << SDL_GetKeyName(c.Sdl) << ", on";
-    EXPECT_EQ(VirtualKeyOf(c.Sdl, KMOD_NUM | KMOD_LCTRL), c.NumLockOn)
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NONE), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_LSHIFT), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NUM), c.NumLockOn) << SDL_GetKeyName(c.Sdl) << ", on";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NUM | SDL_KMOD_LCTRL), c.NumLockOn)
         << SDL_GetKeyName(c.Sdl) << ", on";
   }
 }
@@ -89,14 +89,14 @@ TEST(SdlKeyMap, NoOtherKeyBecomesAnArrow) {
            (key == SDLK_KP_4 || key == SDLK_KP_8 || key == SDLK_KP_6 || key == SDLK_KP_2);
   };
   for (const bool numLock : {false, true}) {
-    const uint16_t mod = numLock ? KMOD_NUM : KMOD_NONE;
+    const uint16_t mod = numLock ? SDL_KMOD_NUM : SDL_KMOD_NONE;
     // Every SDL key code in the printable range and every scancode-based one.
-    for (int32_t key = 0; key < 0x200; ++key) {
+    for (uint32_t key = 0; key < 0x200; ++key) {
       const int16_t vk = VirtualKeyOf(key, mod);
       EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "SDL key " << key << " gave " << vk;
     }
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-      const SDL_Keycode key = SDL_SCANCODE_TO_KEYCODE(scancode);
+    for (int scancode = 0; scancode < SDL_SCANCODE_COUNT; ++scancode) {
+      const SDL_Keycode key = SDL_SCANCODE_TO_KEYCODE(static_cast<SDL_Scancode>(scancode));
       const int16_t vk = VirtualKeyOf(key, mod);
       if (!isArrowKey(key, numLock)) {
         EXPECT_TRUE(vk < VkLeft || vk > VkDown) << "scancode " << scancode << " gave " << vk
@@ -112,10 +112,10 @@ TEST(SdlKeyMap, TranslatesModifiersToTheShiftState) {
     int16_t Expected;
   };
   for (const Case& c :
-       {Case{KMOD_NONE, 0}, Case{KMOD_LSHIFT, 1}, Case{KMOD_RSHIFT, 1}, Case{KMOD_LCTRL, 2},
-        Case{KMOD_RCTRL, 2}, Case{KMOD_LALT, 4}, Case{KMOD_RALT, 4},
-        Case{KMOD_LSHIFT | KMOD_RCTRL | KMOD_LALT, 7}, Case{KMOD_NUM | KMOD_CAPS, 0},
-        Case{KMOD_CAPS | KMOD_LSHIFT, 1}, Case{KMOD_GUI, 0}}) {
+       {Case{SDL_KMOD_NONE, 0}, Case{SDL_KMOD_LSHIFT, 1}, Case{SDL_KMOD_RSHIFT, 1}, Case{SDL_KMOD_LCTRL, 2},
+        Case{SDL_KMOD_RCTRL, 2}, Case{SDL_KMOD_LALT, 4}, Case{SDL_KMOD_RALT, 4},
+        Case{SDL_KMOD_LSHIFT | SDL_KMOD_RCTRL | SDL_KMOD_LALT, 7}, Case{SDL_KMOD_NUM | SDL_KMOD_CAPS, 0},
+        Case{SDL_KMOD_CAPS | SDL_KMOD_LSHIFT, 1}, Case{SDL_KMOD_GUI, 0}}) {
     EXPECT_EQ(ShiftStateOf(c.Mod), c.Expected) << "modifiers 0x" << std::hex << c.Mod;
   }
 }

@@ -83,31 +83,7 @@ PixelPacker PixelPacker::Direct(int bytesPerPixel, uint32_t redMask, uint32_t gr
   return p;
 }
 
-PixelPacker PixelPacker::Indexed(int bytesPerPixel, const std::array<uint32_t, CubeSize>& cube) {
-  CheckBytesPerPixel(bytesPerPixel);
-  PixelPacker p;
-  p.BytesPerPixel_ = bytesPerPixel;
-  p.Indexed_ = true;
-  p.Cube_ = cube;
-  constexpr uint32_t Top = CubeLevels - 1;
-  for (uint32_t v = 0; v < 256; ++v) {
-    const uint32_t level = (v * Top + 127) / 255;
-    p.Red_[v] = level * CubeLevels * CubeLevels;
-    p.Green_[v] = level * CubeLevels;
-    p.Blue_[v] = level;
-  }
-  return p;
-}
-
-Color PixelPacker::CubeColor(int entry) {
-  constexpr int Top = CubeLevels - 1;
-  auto level = [](int l) { return static_cast<uint8_t>((l * 255 + Top / 2) / Top); };
-  return Rgb(level(entry / (CubeLevels * CubeLevels)), level(entry / CubeLevels % CubeLevels),
-             level(entry % CubeLevels));
-}
-
 uint32_t PixelPacker::Pack(Color c) const {
-  if (Indexed_) return Cube_[Red_[RedOf(c)] + Green_[GreenOf(c)] + Blue_[BlueOf(c)]];
   return Red_[RedOf(c)] | Green_[GreenOf(c)] | Blue_[BlueOf(c)] | Opaque_;
 }
 

@@ -9,10 +9,6 @@
 
 namespace platform {
 
-// An indexed display gets the colour cube with this many levels per channel.
-constexpr int CubeLevels = 6;
-constexpr int CubeSize = CubeLevels * CubeLevels * CubeLevels;
-
 class PixelPacker {
  public:
   // Pixels made of channel bit fields, as in a true-colour or direct-colour visual. A channel
@@ -21,14 +17,6 @@ class PixelPacker {
   // alpha field, for instance).
   static PixelPacker Direct(int bytesPerPixel, uint32_t redMask, uint32_t greenMask,
                             uint32_t blueMask, uint32_t opaque = 0);
-  // Pixels that are indexes into a palette: every colour becomes the nearest colour of the
-  // cube, whose entry r * 36 + g * 6 + b (levels 0 to 5, spread evenly over 0 to 255) the
-  // display shows as pixel value `cube[...]`.
-  static PixelPacker Indexed(int bytesPerPixel, const std::array<uint32_t, CubeSize>& cube);
-
-  // The colour of each cube entry, for a display that must be told its palette.
-  static Color CubeColor(int entry);
-
   int BytesPerPixel() const { return BytesPerPixel_; }
   // The display's pixel value for a colour.
   uint32_t Pack(Color c) const;
@@ -46,14 +34,11 @@ class PixelPacker {
   // Whether a pixel's value is its colour as it is (0x00RRGGBB in four bytes), so rows can be
   // copied as they stand.
   bool Identity_ = false;
-  bool Indexed_ = false;
-  // Direct: each channel's 8-bit value placed in its field. Indexed: each channel's value as
-  // its cube level times that channel's weight (36, 6, 1).
+  // Each channel's 8-bit value placed in its field.
   std::array<uint32_t, 256> Red_{};
   std::array<uint32_t, 256> Green_{};
   std::array<uint32_t, 256> Blue_{};
   uint32_t Opaque_ = 0;
-  std::array<uint32_t, CubeSize> Cube_{};
 };
 
 }  // namespace platform

@@ -1,19 +1,18 @@
-// The backend for a real display, on SDL2; no SDL type leaves the backend's own files.
+// The backend for a real display, on SDL 3; no SDL type leaves the backend's own folder.
 #include "platform/sdl/SdlBackend.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
-#include "platform/sdl/SdlDesktop.h"
+#include "platform/sdl/Desktop.h"
+#include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
 #include "platform/sdl/SdlPresenter.h"
-#include "platform/sdl/SdlWait.h"
+#include "platform/sdl/WindowSystem.h"
 
 namespace platform {
 
@@ -27,9 +26,9 @@ int32_t DivideRoundingUp(int32_t value, int32_t by) {
   return (value + by - 1) / by;
 }
 
-// While an error box waits for its OK, a request to end the program (a logout, Ctrl+C) ends it
-// at once, with the error's status: SDL 2.26's message box runs its own loop, which does not
-// look at signals.
+// Quirk 9: while an error box waits for its OK, a request to end the program (a logout,
+// Ctrl+C) ends it at once, with the error's status: SDL's message box runs its own loop, which
+// does not look at signals.
 extern "C" void ExitAtOnce(int) {
   std::_Exit(1);
 }
@@ -39,50 +38,39 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override {
     Presenter_.reset();
     // After the window system failed (a window another program destroyed), SDL's clean-up
-    // would destroy the window again and bring Xlib's own error report after ours, at a time
-    // when SDL has put Xlib's default handler back; the program ends without it.
+    // would destroy the window again and bring Xlib's own error report after ours; the program
+    // ends without it.
     if (WindowSystemFailed_) return;
     if (Window_ != nullptr) SDL_DestroyWindow(Window_);
+    System_.reset();
     if (VideoReady_) SDL_Quit();
   }
 
   void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override {
-    // SDL 2.26 turns a window without a framebuffer of its own (Wayland) into a renderer
-    // behind our back unless this hint is "0"; the backend picks the way to draw itself, per
-    // video driver, so that what reaches the screen is exactly our pixels.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The activating click on a panel should move the focus to it, as on any desktop; SDL 2.26
-    // drops it by default.
+    // Quirk 10: the activating click on a panel should move the focus to it, as on any
+    // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     PrepareVideo();
-    TakeOverErrorReports();
     {
       const QuietLibraries quiet;
-      if (SDL_Init(SDL_INIT_VIDEO) != 0) throw CannotOpen(NoDisplayReason());
+      if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
     }
     VideoReady_ = true;
-    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-    SDL_EventState(SDL_TEXTINPUT, SDL_IGNORE);
-    SDL_EventState(SDL_TEXTEDITING, SDL_IGNORE);
-
-    const char* driver = SDL_GetCurrentVideoDriver();
-    Wayland_ = driver != nullptr && std::strcmp(driver, "wayland") == 0;
-    // On Wayland the compositor scales: asked for high DPI, SDL 2.26 gives the window a
-    // drawable as many times larger as the output's scale, which the renderer fills 1:1.
-    const Uint32 flags =
-        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (Wayland_ ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
+    System_ = DecideWindowSystem();
+    SDL_SetEventEnabled(SDL_EVENT_MOUSE_MOTION, false);
     {
       const QuietLibraries quiet;
-      Window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 clientSize.Width, clientSize.Height, flags);
+      Window_ = SDL_CreateWindow(caption.c_str(), clientSize.Width, clientSize.Height,
+                                 System_->WindowFlags());
     }
     if (Window_ == nullptr) throw CannotOpen(SdlReason());
-    PrepareWindow(Window_);
-    // Elsewhere the window itself is made as many times larger as the desktop's scale, and
-    // every pixel of ours becomes a block of that size.
-    Scale_ = DesktopScale(Window_);
-    if (Scale_ > 1)
+    System_->PrepareWindow(Window_);
+    // The window itself is made as many times larger as the desktop's scale, and every pixel
+    // of ours becomes a block of that size.
+    Scale_ = System_->Scale(Window_);
+    if (Scale_ > 1) {
       SDL_SetWindowSize(Window_, clientSize.Width * Scale_, clientSize.Height * Scale_);
+    }
     Place();
     if (!icon.Empty()) SetIcon(icon);
   }
@@ -91,10 +79,8 @@ class SdlBackend final : public Backend {
     {
       const QuietLibraries quiet;
       SDL_ShowWindow(Window_);
+      System_->WindowShown(Window_);
     }
-    // SDL 2.26 starts text input (and with it any input method) for every new window; the
-    // program takes keys, not text.
-    SDL_StopTextInput();
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
     // off a small screen, the window moves down and right until it is on it.
     SDL_PumpEvents();
@@ -104,7 +90,7 @@ class SdlBackend final : public Backend {
   void Present(const Image& frame, std::span<const Rect> areas) override {
     if (Presenter_ == nullptr) Presenter_ = ChoosePresenter();
     Presenter_->Present(frame, areas, Scale_);
-    if (auto failure = TakeWindowSystemError()) Fail(*failure);
+    if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
   TimePoint Now() override { return Clock::now(); }
@@ -112,28 +98,23 @@ class SdlBackend final : public Backend {
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
     for (;;) {
       SDL_Event e;
-      int got = 0;
+      bool got = false;
       if (!deadline) {
-        got = WaitSdlEventTimeout(&e, -1);
+        got = SDL_WaitEventTimeout(&e, -1);
       } else {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         got = ms <= 0 ? SDL_PollEvent(&e)
-                      : WaitSdlEventTimeout(&e, static_cast<int>(std::min<int64_t>(ms, 1'000'000)));
+                      : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
       }
-      if (auto failure = TakeWindowSystemError()) Fail(*failure);
-      if (got == 0) {
+      if (auto failure = System_->TakeError()) Fail(*failure);
+      if (!got) {
         if (deadline && Clock::now() >= *deadline) return std::nullopt;
         continue;
       }
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-          Presenter_ != nullptr) {
-        Presenter_->Invalidate();
-      }
       // A window that disappears without a close request was destroyed by another program.
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN &&
-          WindowDestroyed(Window_)) {
+      if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
       }
       if (auto event = Translate(e)) return event;
@@ -159,56 +140,45 @@ class SdlBackend final : public Backend {
     throw std::runtime_error(failure);
   }
 
+  // The first presenter of the window system's order that serves; when none does, every
+  // reason is given.
   std::unique_ptr<SdlPresenter> ChoosePresenter() {
-    // SDL 2.26 has no framebuffer on Wayland: shared-memory buffers of our own take its place,
-    // and a renderer where the compositor takes none.
-    if (Wayland_) {
-      try {
-        if (auto native = MakeNativePresenter(Window_)) return native;
-      } catch (const DrawError&) {
-      }
-      return MakeRendererPresenter(Window_);
+    std::string reasons;
+    for (const PresenterMaker make : System_->PresenterOrder()) {
+      PresenterResult result = make(Window_);
+      if (result.Presenter != nullptr) return std::move(result.Presenter);
+      reasons += (reasons.empty() ? "" : "; ") + result.Reason;
     }
-    try {
-      return MakeSurfacePresenter(Window_);
-    } catch (const DrawError&) {
-      // SDL 2.26's X11 framebuffer knows only some true-colour layouts (not 10-bit or indexed
-      // screens); the desktop's own way covers the rest.
-      if (auto native = MakeNativePresenter(Window_)) return native;
-      throw;
-    }
+    throw DrawError(reasons.empty() ? "no way to draw on this display" : reasons);
   }
 
   std::optional<Event> Translate(const SDL_Event& e) const {
     switch (e.type) {
-      case SDL_QUIT:
+      case SDL_EVENT_QUIT:
+      case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
         return Event{.Kind = EventKind::Quit};
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        return Event{.Kind = e.type == SDL_KEYDOWN ? EventKind::KeyDown : EventKind::KeyUp,
-                     .KeyCode = VirtualKeyOf(e.key.keysym.sym, e.key.keysym.mod),
-                     .Shift = ShiftStateOf(e.key.keysym.mod)};
-      case SDL_MOUSEBUTTONDOWN:
+      case SDL_EVENT_KEY_DOWN:
+      case SDL_EVENT_KEY_UP:
+        return Event{.Kind = e.type == SDL_EVENT_KEY_DOWN ? EventKind::KeyDown : EventKind::KeyUp,
+                     .KeyCode = VirtualKeyOf(e.key.key, e.key.mod),
+                     .Shift = ShiftStateOf(e.key.mod)};
+      case SDL_EVENT_MOUSE_BUTTON_DOWN:
         return Event{.Kind = EventKind::MouseDown,
-                     .Position = {e.button.x / Scale_, e.button.y / Scale_}};
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            return Event{.Kind = EventKind::Quit};
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            return Event{.Kind = EventKind::FocusLost};
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            return Event{.Kind = EventKind::FocusGained};
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_RESTORED:
-            return Event{.Kind = EventKind::Exposed};
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            return Event{.Kind = EventKind::Resized,
-                         .NewSize = {DivideRoundingUp(e.window.data1, Scale_),
-                                     DivideRoundingUp(e.window.data2, Scale_)}};
-          default:
-            return std::nullopt;
-        }
+                     .Position = {static_cast<int32_t>(std::floor(e.button.x)) / Scale_,
+                                  static_cast<int32_t>(std::floor(e.button.y)) / Scale_}};
+      case SDL_EVENT_WINDOW_FOCUS_LOST:
+        return Event{.Kind = EventKind::FocusLost};
+      case SDL_EVENT_WINDOW_FOCUS_GAINED:
+        return Event{.Kind = EventKind::FocusGained};
+      case SDL_EVENT_WINDOW_EXPOSED:
+      case SDL_EVENT_WINDOW_RESTORED:
+      // The same window in other pixels (moved to an output of another scale): drawn anew.
+      case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        return Event{.Kind = EventKind::Exposed};
+      case SDL_EVENT_WINDOW_RESIZED:
+        return Event{.Kind = EventKind::Resized,
+                     .NewSize = {DivideRoundingUp(e.window.data1, Scale_),
+                                 DivideRoundingUp(e.window.data2, Scale_)}};
       default:
         return std::nullopt;
     }
@@ -217,14 +187,12 @@ class SdlBackend final : public Backend {
   // Centres the window in the screen's usable area where it fits; where it does not, its
   // top-left corner, and so its title bar, stays on the screen.
   void Place() {
-    // Wayland lets the compositor place windows, and a window that SDL 2.26 moves after it
-    // was shown there loses its libdecor frame (title bar and buttons).
-    if (Wayland_) return;
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(Window_));
+    if (!System_->PlacesWindow()) return;
+    const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) return;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right) != 0) {
+    if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
       top = left = bottom = right = 0;
     }
     int width = 0, height = 0;
@@ -238,18 +206,17 @@ class SdlBackend final : public Backend {
 
   void SetIcon(const Image& icon) {
     // The icon's top byte is its alpha.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Color*>(icon.Row(0)),
-                                                        icon.Width(), icon.Height(), 32,
-                                                        icon.Pitch() * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateSurfaceFrom(icon.Width(), icon.Height(), SDL_PIXELFORMAT_ARGB8888,
+                                           const_cast<Color*>(icon.Row(0)), icon.Pitch() * 4);
     if (s == nullptr) return;  // a missing icon is no reason to stop
     SDL_SetWindowIcon(Window_, s);
-    SDL_FreeSurface(s);
+    SDL_DestroySurface(s);
   }
 
   bool VideoReady_ = false;
-  bool Wayland_ = false;
   bool WindowSystemFailed_ = false;
   int32_t Scale_ = 1;
+  std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;
   std::unique_ptr<SdlPresenter> Presenter_;
 };

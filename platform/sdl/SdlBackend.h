@@ -1,4 +1,4 @@
-// The backend for a real display, on SDL2; no SDL type leaves its source file.
+// The backend for a real display, on SDL 3; no SDL type leaves the backend's own folder.
 #pragma once
 
 #include <memory>

@@ -1,17 +1,17 @@
 // The one place where SDL's keys and modifiers become virtual-key codes and shift states.
 #include "platform/sdl/SdlKeyMap.h"
 
-#include <SDL.h>
-
 #include "platform/core/Keys.h"
+#include "platform/sdl/Sdl.h"
 
 namespace platform {
 
 namespace {
 
-// SDL 2.26 reports the keypad's keys as its digits whatever NumLock says; with NumLock off they
-// are the navigation keys printed under the digits.
-int16_t KeypadKeyOf(int32_t key, bool numLock) {
+// Quirk 11: SDL reports the keypad's keys as its digits whatever NumLock says (unless told to
+// hide the keypad, which loses the keypad's own codes); with NumLock off they are the
+// navigation keys printed under the digits.
+int16_t KeypadKeyOf(uint32_t key, bool numLock) {
   if (numLock) {
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
       return static_cast<int16_t>(VkNumpad0 + 1 + (key - SDLK_KP_1));
@@ -50,11 +50,11 @@ int16_t KeypadKeyOf(int32_t key, bool numLock) {
 
 }  // namespace
 
-int16_t VirtualKeyOf(int32_t key, uint16_t modifiers) {
+int16_t VirtualKeyOf(uint32_t key, uint16_t modifiers) {
   if ((key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_PERIOD) {
-    return KeypadKeyOf(key, (modifiers & KMOD_NUM) != 0);
+    return KeypadKeyOf(key, (modifiers & SDL_KMOD_NUM) != 0);
   }
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<int16_t>(VkA + (key - SDLK_a));
+  if (key >= SDLK_A && key <= SDLK_Z) return static_cast<int16_t>(VkA + (key - SDLK_A));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int16_t>(Vk0 + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<int16_t>(VkF1 + (key - SDLK_F1));
   switch (key) {
@@ -121,9 +121,9 @@ int16_t VirtualKeyOf(int32_t key, uint16_t modifiers) {
 
 int16_t ShiftStateOf(uint16_t mod) {
   int16_t shift = 0;
-  if (mod & KMOD_SHIFT) shift |= ShiftMask;
-  if (mod & KMOD_CTRL) shift |= CtrlMask;
-  if (mod & KMOD_ALT) shift |= AltMask;
+  if (mod & SDL_KMOD_SHIFT) shift |= ShiftMask;
+  if (mod & SDL_KMOD_CTRL) shift |= CtrlMask;
+  if (mod & SDL_KMOD_ALT) shift |= AltMask;
   return shift;
 }
 

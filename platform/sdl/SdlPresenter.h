@@ -1,8 +1,6 @@
 // The ways the SDL backend puts frames on screen; only the backend's own files include this.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,17 +9,17 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/Image.h"
+#include "platform/sdl/Sdl.h"
 
 namespace platform {
 
-// Puts parts of the composed client area on screen. Whatever fails throws DrawError.
+// Puts parts of the composed client area on screen.
 class SdlPresenter {
  public:
   virtual ~SdlPresenter() = default;
   // Shows `areas` of `frame`, each frame pixel as a `scale` x `scale` block of device pixels.
+  // Throws DrawError when the window system fails while it draws (a lost connection).
   virtual void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) = 0;
-  // The window's size changed: what the presenter draws into must be fetched again.
-  virtual void Invalidate() {}
 };
 
 class DrawError : public std::runtime_error {
@@ -29,16 +27,23 @@ class DrawError : public std::runtime_error {
   explicit DrawError(const std::string& reason) : std::runtime_error("cannot draw: " + reason) {}
 };
 
+// A presenter that serves the window, or why none could be made: an expected answer on some
+// screens (SDL has no framebuffer for a 10-bit visual, say), so no exception.
+struct PresenterResult {
+  std::unique_ptr<SdlPresenter> Presenter;
+  std::string Reason;
+};
+
+inline PresenterResult CannotServe(std::string reason) {
+  return {nullptr, std::move(reason)};
+}
+
 // SDL's error text, or a plain statement when SDL left it empty.
 std::string SdlReason();
 
-// The window's own framebuffer, where the video driver has one (X11 for the visuals SDL knows,
-// Windows, the browser). Throws DrawError when the driver has none for this window.
-std::unique_ptr<SdlPresenter> MakeSurfacePresenter(SDL_Window* window);
-
-// An SDL renderer with one streaming texture the size of the window's drawable, copied 1:1
-// with no filtering; for drivers without a framebuffer (Wayland).
-std::unique_ptr<SdlPresenter> MakeRendererPresenter(SDL_Window* window);
+// The window's own framebuffer (SDL_GetWindowSurface), where the video driver gives one in a
+// direct-colour format.
+PresenterResult MakeSurfacePresenter(SDL_Window* window);
 
 // How many device pixels a frame pixel covers in a drawable of `drawable` pixels: the backend's
 // own `scale` times the compositor's, which gives a window a drawable that many times larger

@@ -1,13 +1,14 @@
-// Drawing into a Wayland window through shared-memory buffers; only the SDL backend uses this.
-#include "platform/sdl/SdlWaylandPresenter.h"
+// Drawing into a Wayland window through shared-memory buffers of our own.
+#include "platform/sdl/wayland/WaylandPresenter.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "platform/core/PixelPacker.h"
@@ -21,12 +22,16 @@ namespace {
 // almost always one to draw into.
 constexpr size_t MostBuffers = 3;
 constexpr int32_t BytesPerPixel = 4;
+// The surface version from which damage may be given in buffer pixels.
+constexpr uint32_t DamageBufferSince = WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
 
 struct Buffer {
   wl_buffer* Handle = nullptr;
   uint8_t* Pixels = nullptr;
   size_t Bytes = 0;
   bool Busy = false;
+  // Whether the compositor has never seen this buffer, so all of it is new.
+  bool Fresh = true;
   // What changed in the frame since this buffer last received it.
   RectList Stale;
 };
@@ -45,30 +50,21 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
 
+std::string Errno(const char* what) {
+  return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
 class WaylandPresenter final : public SdlPresenter {
  public:
-  WaylandPresenter(SDL_Window* window, wl_display* display, wl_surface* surface)
-      : Window_(window), Display_(display), Surface_(surface) {
+  WaylandPresenter(SDL_Window* window, wl_display* display, wl_surface* surface,
+                   wl_event_queue* queue, wl_shm* shm)
+      : Window_(window), Display_(display), Surface_(surface), Queue_(queue), Shm_(shm) {
     Buffers_.reserve(MostBuffers);
-    // Our objects get a queue of their own, so that their events are handled here, when a
-    // frame is drawn, and never inside SDL's own dispatching.
-    Queue_ = wl_display_create_queue(Display_);
-    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(Display_));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), Queue_);
-    wl_registry* registry = wl_display_get_registry(wrapper);
-    wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(registry, &RegistryListener, &Shm_);
-    if (wl_display_roundtrip_queue(Display_, Queue_) < 0) {
-      wl_registry_destroy(registry);
-      throw DrawError("lost the connection to the Wayland compositor");
-    }
-    wl_registry_destroy(registry);
-    if (Shm_ == nullptr) throw DrawError("the Wayland compositor offers no shared memory");
   }
 
   ~WaylandPresenter() override {
     DropBuffers();
-    if (Shm_ != nullptr) wl_shm_destroy(Shm_);
+    wl_shm_destroy(Shm_);
     wl_event_queue_destroy(Queue_);
   }
 
@@ -96,22 +92,37 @@ class WaylandPresenter final : public SdlPresenter {
     }
     buffer.Stale.Clear();
     wl_surface_attach(Surface_, buffer.Handle, 0, 0);
+    Damage(buffer, areas);
+    wl_surface_commit(Surface_);
+    buffer.Busy = true;
+    buffer.Fresh = false;
+    if (wl_display_flush(Display_) < 0 && errno != EAGAIN) {
+      throw DrawError("lost the connection to the Wayland compositor");
+    }
+  }
+
+ private:
+  // A buffer the compositor has never shown is damaged whole, whatever the caller passed: the
+  // surface's earlier contents were another buffer's. Surfaces older than damage_buffer take
+  // damage in surface coordinates, which SDL's scaling of the surface would make a guess; they
+  // get the whole surface.
+  void Damage(const Buffer& buffer, std::span<const Rect> areas) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(Surface_)) < DamageBufferSince) {
+      wl_surface_damage(Surface_, 0, 0, INT32_MAX, INT32_MAX);
+      return;
+    }
+    if (buffer.Fresh) {
+      wl_surface_damage_buffer(Surface_, 0, 0, Size_.Width, Size_.Height);
+      return;
+    }
     for (const Rect& area : areas) {
       const ScaledArea s = ScaleArea(area, DeviceScale_, Size_);
       if (!s.Frame.Empty()) {
         wl_surface_damage_buffer(Surface_, s.Device.X, s.Device.Y, s.Device.Width, s.Device.Height);
       }
     }
-    wl_surface_commit(Surface_);
-    buffer.Busy = true;
-    if (wl_display_flush(Display_) < 0 && errno != EAGAIN) {
-      throw DrawError("lost the connection to the Wayland compositor");
-    }
   }
 
-  void Invalidate() override { Size_ = {}; }
-
- private:
   // A buffer the compositor is not holding, made when there is none and room for one, waited
   // for otherwise.
   Buffer& FreeBuffer(const Image& frame) {
@@ -129,17 +140,20 @@ class WaylandPresenter final : public SdlPresenter {
   Buffer& MakeBuffer(const Image& frame) {
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
     const size_t bytes = static_cast<size_t>(pitch) * Size_.Height;
-    const int fd = memfd_create("masked-sprite", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-      if (fd >= 0) close(fd);
-      throw DrawError(std::string("cannot make a shared-memory buffer (") + std::strerror(errno) +
-                      ")");
+    const int fd = memfd_create("masked-sprite", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) throw DrawError(Errno("cannot make a shared-memory buffer"));
+    // The compositor maps the same memory: sealed, its size can no longer change under it.
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+      const std::string reason = Errno("cannot size a shared-memory buffer");
+      close(fd);
+      throw DrawError(reason);
     }
     void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) {
+      const std::string reason = Errno("cannot map a shared-memory buffer");
       close(fd);
-      throw DrawError(std::string("cannot map a shared-memory buffer (") + std::strerror(errno) +
-                      ")");
+      throw DrawError(reason);
     }
     wl_shm_pool* pool = wl_shm_create_pool(Shm_, fd, static_cast<int32_t>(bytes));
     wl_buffer* handle = wl_shm_pool_create_buffer(
@@ -167,8 +181,8 @@ class WaylandPresenter final : public SdlPresenter {
   SDL_Window* Window_;
   wl_display* Display_;
   wl_surface* Surface_;
-  wl_event_queue* Queue_ = nullptr;
-  wl_shm* Shm_ = nullptr;
+  wl_event_queue* Queue_;
+  wl_shm* Shm_;
   Size Size_;
   int32_t DeviceScale_ = 0;
   // Buffers never move: the compositor's release events point at them.
@@ -178,9 +192,33 @@ class WaylandPresenter final : public SdlPresenter {
 
 }  // namespace
 
-std::unique_ptr<SdlPresenter> MakeWaylandPresenter(SDL_Window* window, wl_display* display,
-                                                   wl_surface* surface) {
-  return std::make_unique<WaylandPresenter>(window, display, surface);
+PresenterResult MakeWaylandPresenter(SDL_Window* window) {
+  const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
+  auto* display = static_cast<wl_display*>(
+      SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_WAYLAND_DISPLAY_POINTER, nullptr));
+  auto* surface = static_cast<wl_surface*>(
+      SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_WAYLAND_SURFACE_POINTER, nullptr));
+  if (display == nullptr || surface == nullptr) {
+    return CannotServe("wl_shm: the window is no Wayland window");
+  }
+  // Our objects get a queue of their own, so that their events are handled here, when a frame
+  // is drawn, and never inside SDL's own dispatching.
+  wl_event_queue* queue = wl_display_create_queue(display);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_shm* shm = nullptr;
+  wl_registry_add_listener(registry, &RegistryListener, &shm);
+  const bool answered = wl_display_roundtrip_queue(display, queue) >= 0;
+  wl_registry_destroy(registry);
+  if (!answered || shm == nullptr) {
+    if (shm != nullptr) wl_shm_destroy(shm);
+    wl_event_queue_destroy(queue);
+    return CannotServe(answered ? "wl_shm: the compositor offers no shared memory"
+                                : "wl_shm: lost the connection to the compositor");
+  }
+  return {std::make_unique<WaylandPresenter>(window, display, surface, queue, shm), {}};
 }
 
 }  // namespace platform

@@ -1,0 +1,24 @@
+// Around SDL's start on systems with one window system of their own (Windows): SDL chooses the
+// driver, and its own reasons explain any failure.
+#include "platform/sdl/Desktop.h"
+
+namespace platform {
+
+void PrepareVideo() {}
+
+std::string NoDisplayReason() {
+  return SdlReason();
+}
+
+std::unique_ptr<WindowSystem> DecideWindowSystem() {
+  return MakePlainWindowSystem();
+}
+
+bool DisplayAnnounced() {
+  return true;
+}
+
+QuietLibraries::QuietLibraries() = default;
+QuietLibraries::~QuietLibraries() = default;
+
+}  // namespace platform

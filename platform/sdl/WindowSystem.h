@@ -1,0 +1,47 @@
+// What differs between the window systems SDL drives (X11, Wayland, the plain one of Windows),
+// asked of one object that is chosen once, after SDL has started.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/Sdl.h"
+#include "platform/sdl/SdlPresenter.h"
+
+namespace platform {
+
+// Makes a presenter for the window, or says why it cannot serve there.
+using PresenterMaker = PresenterResult (*)(SDL_Window* window);
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // The flags the main window is created with (hidden until it is shown).
+  virtual SDL_WindowFlags WindowFlags() const = 0;
+  // Mends what SDL leaves wrong in a new window before it is shown.
+  virtual void PrepareWindow(SDL_Window*) {}
+  // The whole-number scale the desktop asks the program to draw at; 1 where the compositor
+  // scales windows itself.
+  virtual int32_t Scale(SDL_Window*) const { return 1; }
+  // Whether the program places its window itself (centred on the usable area), or leaves that
+  // to the compositor.
+  virtual bool PlacesWindow() const { return true; }
+  // The presenters worth trying, best first.
+  virtual std::vector<PresenterMaker> PresenterOrder() const = 0;
+  // Called once the window was asked to show: whatever the window system needs to bring it on
+  // screen.
+  virtual void WindowShown(SDL_Window*) {}
+  // An error the window system reported since the last call, worded for the user.
+  virtual std::optional<std::string> TakeError() { return std::nullopt; }
+  // Whether another program destroyed the window (which SDL does not report).
+  virtual bool WindowDestroyed(SDL_Window*) { return false; }
+};
+
+// The window system without anything of its own: SDL's framebuffer, placed by the program.
+std::unique_ptr<WindowSystem> MakePlainWindowSystem();
+
+}  // namespace platform

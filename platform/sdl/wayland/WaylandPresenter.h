@@ -1,0 +1,12 @@
+// Drawing into a Wayland window through shared-memory buffers of our own.
+#pragma once
+
+#include "platform/sdl/SdlPresenter.h"
+
+namespace platform {
+
+// A presenter that hands the compositor our own pixels in wl_shm buffers, the size of the
+// window's pixels, with only the changed areas redrawn and damaged.
+PresenterResult MakeWaylandPresenter(SDL_Window* window);
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+// The X11 window system: Xlib's error reports, the screen's visual, the desktop's scale, and
+// drawing into any visual.
+#include "platform/sdl/x11/X11WindowSystem.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sdl/x11/X11Presenter.h"
+
+// Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+
+namespace platform {
+
+namespace {
+
+std::runtime_error CannotOpen(const std::string& reason) {
+  return std::runtime_error("cannot open the window: " + reason);
+}
+
+// The screen number a DISPLAY value names (":1.1" names screen 1); 0 when it names none.
+long ScreenNamed(const char* display) {
+  if (display == nullptr) return 0;
+  const char* colon = std::strrchr(display, ':');
+  const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+  return dot != nullptr ? std::strtol(dot + 1, nullptr, 10) : 0;
+}
+
+// Xlib's error handlers are plain functions without a context, so what they learn waits here
+// until the event loop asks for it.
+std::optional<std::string>& PendingError() {
+  static std::optional<std::string> pending;
+  return pending;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  if (PendingError()) return 0;  // the first error is the one that explains
+  // Quirk 5: SDL wakes its waiting event loop by sending an event to the window from a second
+  // connection; one that arrives after the window was destroyed (closing right after the first
+  // frame) fails harmlessly.
+  if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    PendingError() = std::string("the window was closed by another program (") + text + ")";
+  } else {
+    PendingError() = std::string("the X server refused a request (") + text + ")";
+  }
+  return 0;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// Xlib ends the program when this returns, so the line is written here and the program ends
+// here, with the status of an error; there is no display left to show a box on.
+int OnXIOError(Display* display) {
+  std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
+               DisplayString(display));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+bool Indexed(int visualClass) {
+  return visualClass != TrueColor && visualClass != DirectColor;
+}
+
+// Quirk 6: SDL 3.2 refuses an indexed default visual (an 8-bit screen) and then crashes in its
+// clean-up inside SDL_Init. Such screens mostly offer a direct- or true-colour visual too (the
+// 3-3-2 one of an 8-bit Xvfb), which SDL takes when told its id; a screen with none ends here
+// with one line.
+void ChooseVisualForSdl(const char* displayName) {
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) return;  // SDL_Init says there is no display
+  const int screen = DefaultScreen(display);
+  const int depth = DefaultDepth(display, screen);
+  if (!Indexed(DefaultVisual(display, screen)->c_class)) {
+    XCloseDisplay(display);
+    return;
+  }
+  XVisualInfo wanted{};
+  wanted.screen = screen;
+  int count = 0;
+  XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
+  // The screen's own depth first (as SDL would choose), direct colour before true colour.
+  const XVisualInfo* best = nullptr;
+  auto rank = [depth](const XVisualInfo& v) {
+    return std::pair{v.depth == depth ? 1 : 0, v.c_class == DirectColor ? 1 : 0};
+  };
+  for (int i = 0; i < count; ++i) {
+    if (Indexed(visuals[i].c_class)) continue;
+    if (best == nullptr || rank(visuals[i]) > rank(*best)) best = &visuals[i];
+  }
+  const std::string id = best != nullptr ? std::to_string(best->visualid) : std::string();
+  const std::string name = DisplayString(display);
+  if (visuals != nullptr) XFree(visuals);
+  XCloseDisplay(display);
+  if (id.empty()) {
+    throw CannotOpen("the X screen " + name +
+                     " shows only indexed colours, which SDL 3 cannot draw in");
+  }
+  SDL_SetHint(SDL_HINT_VIDEO_X11_VISUALID, id.c_str());
+}
+
+// Quirk 7: a direct-colour visual sends each channel through the window's colormap. SDL fills
+// that with one ramp for all three channels, which is wrong where they differ in size (the 3-3-2
+// visual of an 8-bit screen: blue never reaches black), so each gets its own.
+void StoreLinearRamps(Display* display, Visual* visual, Colormap colormap) {
+  const std::pair<unsigned long, char> channels[] = {
+      {visual->red_mask, DoRed}, {visual->green_mask, DoGreen}, {visual->blue_mask, DoBlue}};
+  std::vector<XColor> cells;
+  for (const auto& [mask, flag] : channels) {
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    for (unsigned long level = 0; level <= top; ++level) {
+      XColor cell{};
+      cell.pixel = level << shift;
+      const auto intensity = static_cast<unsigned short>(level * 65535 / top);
+      cell.red = cell.green = cell.blue = intensity;
+      cell.flags = flag;
+      cells.push_back(cell);
+    }
+  }
+  // A colormap that cannot be written keeps what it has; that is no reason to stop.
+  XSync(display, False);
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  XStoreColors(display, colormap, cells.data(), static_cast<int>(cells.size()));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+}
+
+struct X11Window {
+  Display* Connection = nullptr;
+  Window Id = 0;
+};
+
+X11Window X11Of(SDL_Window* window) {
+  const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
+  return {static_cast<Display*>(
+              SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr)),
+          static_cast<Window>(
+              SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
+}
+
+class X11WindowSystem final : public WindowSystem {
+ public:
+  X11WindowSystem() {
+    // Quirk 2: SDL 3.2 puts an X11 window's framebuffer through a GL texture unless told not to,
+    // which loads Mesa for a window that only ever gets our pixels.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+
+  SDL_WindowFlags WindowFlags() const override { return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE; }
+
+  void PrepareWindow(SDL_Window* window) override {
+    const X11Window x11 = X11Of(window);
+    if (x11.Connection == nullptr) return;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x11.Connection, x11.Id, &attributes) == 0) return;
+    if (attributes.visual->c_class == DirectColor) {
+      StoreLinearRamps(x11.Connection, attributes.visual, attributes.colormap);
+    }
+  }
+
+  int32_t Scale(SDL_Window* window) const override {
+    // Quirk 8: the desktop's whole-number scale, read as GNOME and Xft read it. SDL 3.2's content
+    // scale takes Xft.dpi before GDK_SCALE, cuts the dpi to whole numbers and keeps the first
+    // answer for the process.
+    if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
+      const long scale = std::strtol(gdk, nullptr, 10);
+      if (scale >= 1 && scale <= 8) return static_cast<int32_t>(scale);
+    }
+    const X11Window x11 = X11Of(window);
+    const char* resource =
+        x11.Connection != nullptr ? XGetDefault(x11.Connection, "Xft", "dpi") : nullptr;
+    if (resource == nullptr) return 1;
+    const double dpi = std::strtod(resource, nullptr);
+    if (!(dpi > 0)) return 1;
+    constexpr double BaseDpi = 96.0;
+    const long scale = std::lround(std::floor(dpi / BaseDpi + 0.5));
+    return static_cast<int32_t>(std::clamp(scale, 1L, 8L));
+  }
+
+  std::vector<PresenterMaker> PresenterOrder() const override {
+    // SDL's framebuffer (shared memory with the server where it can) for the visuals it has a
+    // format for; our XPutImage for the others.
+    return {MakeSurfacePresenter, MakeX11Presenter};
+  }
+
+  std::optional<std::string> TakeError() override {
+    return std::exchange(PendingError(), std::nullopt);
+  }
+
+  bool WindowDestroyed(SDL_Window* window) override {
+    const X11Window x11 = X11Of(window);
+    if (x11.Connection == nullptr) return false;
+    XSync(x11.Connection, False);
+    const auto previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    const bool gone = XGetWindowAttributes(x11.Connection, x11.Id, &attributes) == 0;
+    XSetErrorHandler(previous);
+    return gone;
+  }
+};
+
+}  // namespace
+
+void PrepareX11Video() {
+  // Xlib's defaults print a multi-line request dump, or the lost connection twice, and end the
+  // program before anything of ours can say what happened.
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
+  const char* display = SDL_getenv("DISPLAY");
+  // Quirk 4: on a two-screen X server SDL orders its displays by XRandR output, screen 0 first,
+  // and so opens the window on screen 0 whatever DISPLAY says. Without XRandR it uses the screen
+  // DISPLAY names.
+  if (ScreenNamed(display) > 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  ChooseVisualForSdl(display);
+}
+
+std::unique_ptr<WindowSystem> MakeX11WindowSystem() {
+  return std::make_unique<X11WindowSystem>();
+}
+
+}  // namespace platform

@@ -10,11 +10,11 @@ configure_file(${windows_dir}/README.txt ${staged}/README.txt @ONLY NEWLINE_STYL
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${staged}/LICENSE.txt COPYONLY)
 install(FILES ${staged}/README.txt ${staged}/LICENSE.txt DESTINATION .)
 
-# SDL2's and libjpeg-turbo's own licence texts, as their builds by scripts/build-deps.sh
+# SDL3's and libjpeg-turbo's own licence texts, as their builds by scripts/build-deps.sh
 # installed them from Debian's source packages; the IJG's README holds the IJG licence that
 # libjpeg-turbo's LICENSE.md refers to.
 set(licenses
-    "share/licenses/SDL2/LICENSE.txt" SDL2.txt
+    "share/licenses/SDL3/LICENSE.txt" SDL3.txt
     "share/doc/libjpeg-turbo/LICENSE.md" libjpeg-turbo.md
     "share/doc/libjpeg-turbo/README.ijg" libjpeg-turbo-ijg.txt)
 while(licenses)

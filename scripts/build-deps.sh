@@ -1,101 +1,49 @@
 #!/usr/bin/env bash
-# Builds static SDL2 and TurboJPEG for Windows or the browser from Debian's source packages, once a version.
-# Usage: scripts/build-deps.sh windows|web
+# Builds the libraries a target needs and Debian lacks from Debian's source packages, once a version.
+# Usage: scripts/build-deps.sh desktop|windows|web
 #
-# The libraries go into
-# ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-sdl2-<version>-jpeg-<version>-r<recipe>,
-# and <cache>/masked-sprite/deps/<target> links to it; the toolchain files in cmake/toolchains/ look
-# there. A second run with the same versions only checks them. The last line printed is the prefix.
+#   desktop  static SDL3 for this Linux machine (for Debian 12, which has no libsdl3-dev), with
+#            X11, Wayland, libdecor and xkbcommon linked directly rather than loaded at run time,
+#            so that dpkg-shlibdeps sees every library the program needs; TurboJPEG is Debian's own
+#   windows  static SDL3 and TurboJPEG (with its SIMD code) for 64-bit Windows, built with MinGW-w64
+#   web      static TurboJPEG for the browser (the browser build has a backend of its own, no SDL)
+#
+# SDL3 comes from Debian 13 (trixie)'s source package libsdl3 on any release; libjpeg-turbo from
+# the source package of the machine's own release, so it matches the binary packages it installs.
+# The libraries go into ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-<libraries and
+# versions>-r<recipe>, and <cache>/masked-sprite/deps/<target> links to it; the toolchain files in
+# cmake/toolchains/ look there. A second run with the same versions only checks them. The last
+# line printed is the prefix.
+#
+# What this changes on the machine: nothing but that cache. The source packages are found with
+# apt options of the script's own (its own deb-src entries, package lists and apt cache under
+# <cache>/masked-sprite/deps/apt/); the machine's apt sources, lists and packages are left as they
+# are, and nothing here needs root. scripts/install-deps.sh installs the build tools beforehand.
 set -euo pipefail
 shopt -s inherit_errexit
 
 target=${1:-}
 case "$target" in
+  desktop) toolchain="" ;;
   windows) toolchain=mingw-w64.cmake ;;
   web) toolchain=emscripten.cmake ;;
-  *) echo "usage: $0 windows|web" >&2; exit 2 ;;
+  *) echo "usage: $0 desktop|windows|web" >&2; exit 2 ;;
 esac
 
 # Raise this when the options below change, so that caches built with the old ones are not used.
-recipe=1
+recipe=2
+# The Debian release whose libsdl3 every target builds, and the series it must be.
+sdl_suite=trixie
+sdl_series=3.2.
+mirror=${MASKED_SPRITE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security_mirror=${MASKED_SPRITE_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}
 cache=${cache:-$HOME/.cache}/masked-sprite/deps
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null; then
-    sudo "$@"
-  else
-    echo "error: this step needs root or sudo: $*" >&2
-    exit 1
-  fi
-}
-
-# apt-get source needs deb-src entries. Those added here mirror the machine's own Debian entries
-# (the ones for its release), so the sources match the binary packages it installs.
-ensure_deb_src() {
-  uris=$(apt-get source --print-uris libsdl2 libjpeg-turbo 2>/dev/null) && return 0
-  local codename list=/etc/apt/sources.list.d/masked-sprite-deb-src.sources
-  # shellcheck disable=SC1091
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  [ -n "$codename" ] || { echo "error: cannot tell the Debian release from /etc/os-release" >&2; exit 1; }
-  echo "Adding deb-src entries for $codename to $list"
-  {
-    # Stanzas of deb822 files whose suites are this release's.
-    for file in /etc/apt/sources.list.d/*.sources; do
-      if [ ! -e "$file" ] || [ "$file" = "$list" ]; then continue; fi
-      awk -v codename="$codename" '
-        function flush() {
-          if (stanza != "" && types ~ /(^|[ \t])deb([ \t]|$)/ && suites ~ ("(^|[ \t])" codename)) {
-            sub(/Types:[^\n]*/, "Types: deb-src", stanza)
-            printf "%s\n", stanza
-          }
-          stanza = ""; types = ""; suites = ""
-        }
-        /^[ \t]*$/ { flush(); next }
-        /^#/ { next }
-        /^Types:/ { types = $0 }
-        /^Suites:/ { suites = $0 }
-        { stanza = stanza $0 "\n" }
-        END { flush() }' "$file"
-    done
-    # One-line entries, turned into stanzas.
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      if [ -e "$file" ]; then cat "$file"; fi
-    done | awk -v codename="$codename" '
-        $1 == "deb" {
-          options = ""
-          if ($2 ~ /^\[/) { options = $2; for (i = 3; i <= NF && options !~ /\]$/; i++) options = options " " $i; shift = i - 2 } else shift = 0
-          uri = $(2 + shift); suite = $(3 + shift)
-          if (suite !~ ("^" codename)) next
-          components = ""
-          for (i = 4 + shift; i <= NF; i++) components = components " " $i
-          print "Types: deb-src\nURIs: " uri "\nSuites: " suite "\nComponents:" components
-          if (match(options, /signed-by=[^] ]+/)) print "Signed-By: " substr(options, RSTART + 10, RLENGTH - 10)
-          print ""
-        }'
-  } >"/tmp/masked-sprite-deb-src.$$"
-  if ! grep -q '^Types: deb-src' "/tmp/masked-sprite-deb-src.$$"; then
-    rm -f "/tmp/masked-sprite-deb-src.$$"
-    echo "error: found no Debian $codename entry in /etc/apt/sources.list* to add deb-src for" >&2
-    exit 1
-  fi
-  as_root install -m 644 "/tmp/masked-sprite-deb-src.$$" "$list"
-  rm -f "/tmp/masked-sprite-deb-src.$$"
-  as_root apt-get update -qq
-  uris=$(apt-get source --print-uris libsdl2 libjpeg-turbo)
-}
-
-# The Debian version (without epoch) apt-get source would fetch, from what it would download.
-source_version() {
-  sed -n "s/^'[^']*' $1_\(.*\)\.dsc .*/\1/p" <<<"$uris" | head -n 1
-}
 
 # Runs a step with its output in a log file; on failure shows the log's tail and stops.
 logged() {
@@ -108,13 +56,66 @@ logged() {
   fi
 }
 
+# apt-get with a private configuration for one Debian release: deb-src entries of its own, its
+# own package lists and cache, and none of the machine's sources or pins.
+apt_for() {
+  local suite=$1
+  shift
+  local dir="$cache/apt/$suite"
+  local options=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$dir/sources"
+    -o "Dir::Etc::preferences=/dev/null" -o "Dir::Etc::preferencesparts=$dir/preferences"
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
+  # As root, apt would hand the download to its _apt user, who cannot enter a home directory.
+  [ "$(id -u)" -ne 0 ] || options+=(-o "APT::Sandbox::User=root")
+  apt-get "${options[@]}" "$@"
+}
+
+# Writes the release's deb-src entries and fetches its source lists, unless they are less than a
+# day old; with lists already there, a failed update only warns.
+prepare_apt() {
+  local suite=$1 dir="$cache/apt/$1"
+  mkdir -p "$dir/sources" "$dir/preferences" "$dir/lists/partial" "$dir/cache/archives/partial"
+  cat >"$dir/sources/debian.sources" <<EOF
+Types: deb-src
+URIs: $mirror
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: $security_mirror
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  if [ -n "$(find "$dir/lists" -maxdepth 1 -name '*_Sources*' -mmin -1440 -print -quit)" ]; then
+    return 0
+  fi
+  echo "Fetching the source lists of Debian $suite into $dir"
+  if ! apt_for "$suite" update -qq >"$dir/update.log" 2>&1; then
+    if [ -z "$(find "$dir/lists" -maxdepth 1 -name '*_Sources*' -print -quit)" ]; then
+      echo "error: apt-get update for Debian $suite failed; see $dir/update.log:" >&2
+      tail -n 20 "$dir/update.log" >&2
+      exit 1
+    fi
+    echo "warning: apt-get update for Debian $suite failed; using the lists fetched before" >&2
+  fi
+}
+
+# The Debian version (without epoch) apt-get source would fetch from a release.
+source_version() {
+  local suite=$1 package=$2 uris
+  uris=$(apt_for "$suite" source --print-uris -qq --only-source "$package" 2>/dev/null) || true
+  sed -n "s/^'[^']*' ${package}_\(.*\)\.dsc .*/\1/p" <<<"$uris" | head -n 1
+}
+
 # Unpacks a source package (Debian's patches applied) under src/ and prints its directory.
 fetch() {
-  local package=$1 version=$2 dir="$cache/src/$1_$2"
+  local suite=$1 package=$2 version=$3 dir="$cache/src/$2_$3"
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir"
     mkdir -p "$dir"
-    (cd "$dir" && logged "$dir.log" apt-get source -q --only-source "$package")
+    (cd "$dir" && logged "$dir.log" apt_for "$suite" source -q --only-source "$package")
     if [ ! -f "$dir/${package}_$version.dsc" ]; then
       echo "error: apt-get source fetched another version of $package than $version; see $dir.log" >&2
       exit 1
@@ -132,12 +133,12 @@ fetch() {
 build() {
   local name=$1 source=$2
   shift 2
-  local dir="$cache/build/$target-$name"
+  local dir="$cache/build/$target-$name" toolchain_option=()
+  [ -z "$toolchain" ] || toolchain_option=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain")
   rm -rf "$dir"
   echo "Building $name for $target (log: $logs/$name-*.log)"
   logged "$logs/$name-configure.log" cmake -S "$source" -B "$dir" "${generator[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+    "${toolchain_option[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
   logged "$logs/$name-build.log" cmake --build "$dir" --parallel "$jobs"
   logged "$logs/$name-install.log" cmake --install "$dir"
   rm -rf "$dir"
@@ -150,6 +151,7 @@ exec 9>"$cache/.$target.lock"
 flock 9
 # The tools each build needs; without nasm, libjpeg-turbo would quietly leave out its SIMD code.
 case "$target" in
+  desktop) tools=(cmake dpkg-source cc pkg-config wayland-scanner) ;;
   windows) tools=(cmake dpkg-source x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-g++-win32 nasm) ;;
   web) tools=(cmake dpkg-source emcc node) ;;
 esac
@@ -159,53 +161,113 @@ for tool in "${tools[@]}"; do
     exit 1
   fi
 done
-uris=""
-ensure_deb_src
-sdl_version=$(source_version libsdl2)
-jpeg_version=$(source_version libjpeg-turbo)
-if [ -z "$sdl_version" ] || [ -z "$jpeg_version" ]; then
-  echo "error: apt knows no source of libsdl2 or libjpeg-turbo; run apt-get update" >&2
+[ -r /usr/share/keyrings/debian-archive-keyring.gpg ] || {
+  echo "error: fetching Debian's sources needs its keys (the debian-archive-keyring package)" >&2
   exit 1
-fi
-name="$target-sdl2-$sdl_version-jpeg-$jpeg_version-r$recipe"
+}
+
+# Which libraries this target builds, and from which release.
+# shellcheck disable=SC1091
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+case "$target" in
+  desktop) libraries=(sdl3) ;;
+  windows) libraries=(sdl3 jpeg) ;;
+  web) libraries=(jpeg) ;;
+esac
+name=$target
+for library in "${libraries[@]}"; do
+  case "$library" in
+    sdl3)
+      prepare_apt "$sdl_suite"
+      sdl_version=$(source_version "$sdl_suite" libsdl3)
+      case "$sdl_version" in
+        "$sdl_series"*) ;;
+        "") echo "error: Debian $sdl_suite's lists name no source of libsdl3" >&2; exit 1 ;;
+        *) echo "error: Debian $sdl_suite has libsdl3 $sdl_version, not $sdl_series*" >&2; exit 1 ;;
+      esac
+      name+="-sdl3-$sdl_version"
+      ;;
+    jpeg)
+      [ -n "$host_suite" ] || {
+        echo "error: cannot tell the Debian release from /etc/os-release" >&2
+        exit 1
+      }
+      prepare_apt "$host_suite"
+      jpeg_version=$(source_version "$host_suite" libjpeg-turbo)
+      [ -n "$jpeg_version" ] || {
+        echo "error: Debian $host_suite's lists name no source of libjpeg-turbo" >&2
+        exit 1
+      }
+      name+="-jpeg-$jpeg_version"
+      ;;
+  esac
+done
+name+="-r$recipe"
 prefix="$cache/$name"
 logs="$cache/logs/$name"
+
+# What a GDI or shared-memory framebuffer program uses of SDL: video (with the message box),
+# events and timers. Each subsystem left out saves build time and leaves out its libraries.
+# The joystick subsystem stays, with only its virtual driver (which needs the HIDAPI option, not
+# its devices): SDL 3.2.10's SDL_joystick.c names that driver even when the subsystem or the
+# driver is off, and a static library without it does not link.
+sdl_common=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF
+  -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF
+  -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_HIDAPI_LIBUSB=OFF
+  -DSDL_VIRTUAL_JOYSTICK=ON -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_GPU=OFF
+  -DSDL_RENDER_GPU=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF)
 
 if [ ! -f "$prefix/.complete" ]; then
   rm -rf "$prefix" "$logs"
   mkdir -p "$logs"
-  sdl_source=$(fetch libsdl2 "$sdl_version")
-  jpeg_source=$(fetch libjpeg-turbo "$jpeg_version")
   export MASKED_SPRITE_BUILDING_DEPS=1
 
   case "$target" in
+    desktop)
+      # SDL would load X11, Wayland, libdecor and xkbcommon with dlopen, hidden from
+      # dpkg-shlibdeps; linked directly, the package's dependencies name them. The renderer stays
+      # (software and OpenGL, whose libraries SDL still loads only when a window draws with it):
+      # the Wayland presenter falls back to it where a compositor offers no shared memory.
+      sdl_options=("${sdl_common[@]}" -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DSDL_DEPS_SHARED=OFF
+        -DSDL_X11_SHARED=OFF -DSDL_WAYLAND_SHARED=OFF -DSDL_WAYLAND_LIBDECOR_SHARED=OFF
+        -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_LIBDECOR=ON -DSDL_KMSDRM=OFF -DSDL_RPI=OFF
+        -DSDL_ROCKCHIP=OFF -DSDL_VIVANTE=OFF -DSDL_OPENVR=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF
+        -DSDL_LIBURING=OFF -DSDL_LIBUDEV=OFF -DSDL_RPATH=OFF)
+      ;;
     windows)
-      # All of SDL, as a static library with SDL2main; TurboJPEG with its SIMD code (nasm).
-      sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL2_DISABLE_SDL2MAIN=OFF -DSDL_TEST=OFF)
+      # Debian's +ds source leaves out the compiled Direct3D shaders, so the GPU and Direct3D
+      # renderers stay out; the program draws through the window's GDI framebuffer. SDL3 has no
+      # main library: SDL_main.h supplies WinMain to the program itself.
+      sdl_options=("${sdl_common[@]}" -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF
+        -DSDL_RENDER_D3D12=OFF -DSDL_OPENGLES=OFF)
       jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
       ;;
     web)
-      # Only what the program uses: video, events, timers and the message box. Each check of
-      # SDL's configure links with emcc, so every subsystem left out saves configure time.
-      sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-        -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
-        -DSDL_POWER=OFF -DSDL_FILESYSTEM=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_THREADS=OFF
-        -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_RENDER=OFF)
       # No SIMD: the wasm build has none of the x86 or Arm code paths.
       jpeg_options=(-DWITH_SIMD=OFF)
       ;;
   esac
   # Both put their libraries straight into lib/; libjpeg-turbo takes its default from its own
   # variable and would resolve CMAKE_INSTALL_LIBDIR=lib against the current directory.
-  build sdl2 "$sdl_source" -DCMAKE_INSTALL_LIBDIR=lib "${sdl_options[@]}"
-  build jpeg "$jpeg_source" -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib -DENABLE_SHARED=OFF \
-    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF "${jpeg_options[@]}"
+  for library in "${libraries[@]}"; do
+    case "$library" in
+      sdl3)
+        source_dir=$(fetch "$sdl_suite" libsdl3 "$sdl_version")
+        build sdl3 "$source_dir" -DCMAKE_INSTALL_LIBDIR=lib "${sdl_options[@]}"
+        ;;
+      jpeg)
+        source_dir=$(fetch "$host_suite" libjpeg-turbo "$jpeg_version")
+        build jpeg "$source_dir" -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+          -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF "${jpeg_options[@]}"
+        ;;
+    esac
+  done
   touch "$prefix/.complete"
 fi
 
 ln -sfn "$name" "$cache/$target"
 # Builds of other versions or recipes for this target are not used any more.
-for stale in "$cache/$target"-sdl2-* "$cache/logs/$target"-sdl2-*; do
+for stale in "$cache/$target"-* "$cache/logs/$target"-*; do
   if [ -e "$stale" ] && [ "${stale##*/}" != "$name" ]; then rm -rf "$stale"; fi
 done
 echo "$prefix"

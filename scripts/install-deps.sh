@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages one use of the project needs, when they are missing, and says which.
-# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|windows|web
+# Usage: scripts/install-deps.sh run|test|sanitize|fuzz|bench|deb|desktop|windows|web
 #   (one group per CMake preset)
 set -euo pipefail
 
@@ -45,9 +45,16 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
 web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
+# Static SDL3 for Linux, built by scripts/build-deps.sh desktop from Debian 13's source where the
+# release has no libsdl3-dev (Debian 12): the headers of the X11 and Wayland libraries it links,
+# EGL and OpenGL for its renderer, wayland-scanner (libwayland-dev), dpkg-dev for apt-get source,
+# and the archive's keys to check the sources with.
+desktop=(cmake g++ make pkg-config ninja-build dpkg-dev debian-archive-keyring libx11-dev
+  libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libwayland-dev
+  libxkbcommon-dev libdecor-0-dev libegl-dev libgl-dev libgles-dev)
 # The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
 # its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
-# scripts/build-deps.sh windows builds SDL2 and libjpeg-turbo from; ninja makes those builds
+# scripts/build-deps.sh windows builds SDL3 and libjpeg-turbo from; ninja makes those builds
 # faster when it is there. Its tests are built for Linux (the run and tests groups) and run the
 # program under 64-bit Wine on Xvfb with openbox.
 windows=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 nasm dpkg-dev pkg-config cmake
@@ -60,9 +67,10 @@ case "${1:-}" in
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
   deb) wanted=("${run[@]}" "${deb[@]}") ;;
+  desktop) wanted=("${desktop[@]}") ;;
   windows) wanted=("${run[@]}" "${tests[@]}" "${windows[@]}") ;;
   web) wanted=("${web[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|windows|web" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|desktop|windows|web" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -83,5 +91,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+# Other installs may hold dpkg's lock for a while; wait for it rather than fail.
+lock=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${lock[@]}" update -qq
+"${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

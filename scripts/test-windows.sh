@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its zip and runs its tests under Wine, installing what they need.
 # Usage: scripts/test-windows.sh
-# The program is cross-built with MinGW-w64 against SDL2 and TurboJPEG built from Debian's
+# The program is cross-built with MinGW-w64 against SDL3 and TurboJPEG built from Debian's
 # source packages (cached by scripts/build-deps.sh), into build-windows/; its tests are built
 # for Linux in build-windows-wine/ and run it under Wine on their own Xvfb with openbox.
 set -euo pipefail
@@ -9,5 +9,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 scripts/build-deps.sh windows
+# The tests' Linux build needs SDL3 too: the system's where the release has it, else our own.
+if ! pkg-config --exists 'sdl3 >= 3.2'; then
+  scripts/install-deps.sh desktop
+  scripts/build-deps.sh desktop
+fi
 cmake --workflow --preset windows
 cmake --workflow --preset windows-wine

@@ -721,9 +721,10 @@ void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite
 
 // --- The Windows icon -------------------------------------------------------------------------
 
-// The sizes in the executable's icon: Explorer's and the title bar's small sizes, drawn from the
-// sprite rather than left for Windows to shrink, and the menu icons' sizes.
-constexpr std::array<int, 5> WindowsIconSizes{16, 32, 48, 64, 128};
+// The sizes in the executable's icon, each drawn from the sprite rather than left for Windows to
+// shrink: the title bar's and task bar's small icon and Explorer's large one at 100 %, 125 %,
+// 150 % and 200 % (16, 20, 24, 32; 32, 40, 48, 64), and Explorer's bigger views up to 256.
+constexpr std::array<int, 10> WindowsIconSizes{16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
 constexpr int IcoHeaderSize = 6;
 constexpr int IcoEntrySize = 16;
 

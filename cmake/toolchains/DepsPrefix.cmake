@@ -1,9 +1,10 @@
-# Finds where scripts/build-deps.sh installed SDL2 and TurboJPEG for a target, for the toolchains.
+# Finds where scripts/build-deps.sh installed a target's libraries (SDL3, TurboJPEG), for the toolchains.
 #
 # The script keeps one prefix per target and version under the user's cache and points
 # <cache>/masked-sprite/deps/<target> at the current one. -DMASKED_SPRITE_DEPS_PREFIX=<dir> or the
 # environment variable of that name chooses another. The script's own builds of the two libraries
-# set MASKED_SPRITE_BUILDING_DEPS, as they need no prefix yet.
+# set MASKED_SPRITE_BUILDING_DEPS, as they need no prefix yet. The arguments after the target are
+# files the prefix must hold, relative to it (TurboJPEG's pkg-config file when none are named).
 function(MaskedSpriteDepsPrefix target)
   # pkg-config must see the target's libraries only, never the build machine's.
   set(ENV{PKG_CONFIG_PATH} "")
@@ -21,10 +22,16 @@ function(MaskedSpriteDepsPrefix target)
   else()
     set(prefix "$ENV{HOME}/.cache/masked-sprite/deps/${target}")
   endif()
-  if(NOT EXISTS "${prefix}/lib/pkgconfig/libturbojpeg.pc")
-    message(FATAL_ERROR "SDL2 and TurboJPEG for ${target} are not built yet (looked in ${prefix}): "
-                        "run scripts/build-deps.sh ${target}")
+  set(required ${ARGN})
+  if(NOT required)
+    set(required lib/pkgconfig/libturbojpeg.pc)
   endif()
+  foreach(file IN LISTS required)
+    if(NOT EXISTS "${prefix}/${file}")
+      message(FATAL_ERROR "The libraries for ${target} are not built yet (no ${file} in ${prefix}): "
+                          "run scripts/build-deps.sh ${target}")
+    endif()
+  endforeach()
   # The libraries' own files name the versioned directory, not the link to it, so the search
   # roots must name it too.
   file(REAL_PATH "${prefix}" prefix)

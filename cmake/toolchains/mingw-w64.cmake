@@ -1,4 +1,4 @@
-# Cross-compiles for 64-bit Windows with Debian's MinGW-w64, against the SDL2 and TurboJPEG that
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64, against the SDL3 and TurboJPEG that
 # scripts/build-deps.sh windows built.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -15,7 +15,7 @@ set(CMAKE_ASM_NASM_COMPILER nasm)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 include(${CMAKE_CURRENT_LIST_DIR}/DepsPrefix.cmake)
-MaskedSpriteDepsPrefix(windows)
+MaskedSpriteDepsPrefix(windows lib/cmake/SDL3/SDL3Config.cmake lib/pkgconfig/libturbojpeg.pc)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE} ${MASKED_SPRITE_DEPS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
+#include "platform/core/Scale.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
@@ -71,12 +73,8 @@ class SdlBackend final : public Backend {
     }
     if (Window_ == nullptr) throw CannotOpen(SdlReason());
     System_->PrepareWindow(Window_);
-    // The window itself is made as many times larger as the desktop's scale, and every pixel
-    // of ours becomes a block of that size.
-    Scale_ = System_->Scale(Window_);
-    if (Scale_ > 1) {
-      SDL_SetWindowSize(Window_, clientSize.Width * Scale_, clientSize.Height * Scale_);
-    }
+    ClientSize_ = clientSize;
+    Rescale();
     Place();
     if (!icon.Empty()) SetIcon(icon);
   }
@@ -124,7 +122,17 @@ class SdlBackend final : public Backend {
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
       }
-      if (auto event = Translate(e)) return event;
+      // Moved to a screen of another scale, or the desktop's scale changed: drawn anew at the
+      // new one.
+      if ((e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED ||
+           e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED) &&
+          Rescale()) {
+        return Event{.Kind = EventKind::Exposed};
+      }
+      if (auto event = Translate(e)) {
+        if (event->Kind == EventKind::Resized) ClientSize_ = event->NewSize;
+        return event;
+      }
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
     }
   }
@@ -191,6 +199,32 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // Makes the window as many times larger as the whole-number scale of its screen, so that every
+  // pixel of ours becomes a block of that size; says whether the scale changed.
+  bool Rescale() {
+    const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
+    SDL_Rect usable{};
+    if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) {
+      // Nothing known to fit into: the scale is the desktop's.
+      usable.w = usable.h = std::numeric_limits<int>::max();
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
+      top = left = bottom = right = 0;
+    }
+    // The frame keeps its size whatever our scale, so the client area gets what it leaves.
+    const Size room{usable.w - left - right, usable.h - top - bottom};
+    const int32_t scale = WholeScale(System_->DesktopScale(Window_), ClientSize_, room);
+    if (scale == Scale_) return false;
+    Scale_ = scale;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Window_, &width, &height);
+    if (width != ClientSize_.Width * scale || height != ClientSize_.Height * scale) {
+      SDL_SetWindowSize(Window_, ClientSize_.Width * scale, ClientSize_.Height * scale);
+    }
+    return true;
+  }
+
   // Centres the window in the screen's usable area where it fits; where it does not, its
   // top-left corner, and so its title bar, stays on the screen.
   void Place() {
@@ -223,6 +257,8 @@ class SdlBackend final : public Backend {
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
   int32_t Scale_ = 1;
+  // The client area in our pixels.
+  Size ClientSize_;
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;
   std::unique_ptr<SdlPresenter> Presenter_;

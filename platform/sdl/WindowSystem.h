@@ -27,6 +27,9 @@ class WindowSystem {
   // The whole-number scale the desktop asks the program to draw at; 1 where the compositor
   // scales windows itself.
   virtual int32_t Scale(SDL_Window*) const { return 1; }
+  // The scale the desktop states for the window's screen, whole or not; the backend makes it a
+  // whole number that fits the screen (WholeScale).
+  virtual double DesktopScale(SDL_Window* window) const { return Scale(window); }
   // Whether the program places its window itself (centred on the usable area), or leaves that
   // to the compositor.
   virtual bool PlacesWindow() const { return true; }

@@ -14,7 +14,7 @@ set(folder masked-sprite-${VERSION}-windows-x86_64)
 set(expected
     ${folder}/LICENSE.txt
     ${folder}/README.txt
-    ${folder}/licenses/SDL2.txt
+    ${folder}/licenses/SDL3.txt
     ${folder}/licenses/libjpeg-turbo-ijg.txt
     ${folder}/licenses/libjpeg-turbo.md
     ${folder}/masked-sprite.exe)

@@ -1,5 +1,6 @@
 // The Windows build under Wine, on a private Xvfb with openbox: its window, its first frame, the
-// arrow keys and Tab through real key events, closing, and the error box of a damaged picture.
+// arrow keys and Tab through real key events, closing, the error box of a damaged picture, and
+// its size and blocks at the dpi Wine gives its monitor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,7 +85,7 @@ class WineTest : public scene::testing_support::SceneFixture {
           << program << " does not exist: build it with cmake --workflow --preset windows";
     }
     ASSERT_TRUE(Prefix) << "no Wine prefix: " << PrefixError;
-    Server = std::make_unique<harness::XServer>();
+    Server = std::make_unique<harness::XServer>(ServerOptions);
     Manager = std::make_unique<harness::WindowManager>(*Server);
   }
 
@@ -162,6 +163,7 @@ class WineTest : public scene::testing_support::SceneFixture {
 
   static inline std::unique_ptr<WinePrefix> Prefix;
   static inline std::string PrefixError;
+  harness::XServerOptions ServerOptions;
   std::unique_ptr<harness::XServer> Server;
   std::unique_ptr<harness::WindowManager> Manager;
   std::unique_ptr<WineRun> App;
@@ -239,6 +241,90 @@ TEST_F(WineTest, ADamagedPictureShowsTheErrorBoxAndEndsWithStatusOne) {
   const std::optional<int> status = App->WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
 }
+
+// `image` with every pixel made a k x k block, as a window at scale k shows it.
+platform::Image Enlarged(const platform::Image& image, int32_t k) {
+  platform::Image out(image.Width() * k, image.Height() * k, 0);
+  for (int32_t y = 0; y < out.Height(); ++y) {
+    for (int32_t x = 0; x < out.Width(); ++x) out.Set(x, y, image.At(x / k, y / k));
+  }
+  return out;
+}
+
+// Windows DPI: the program is per-monitor DPI aware, takes the dpi of its monitor (Wine's,
+// LogPixels in the prefix's registry) over 96 as the desktop's scale, and draws at that scale
+// made whole, lowered until the window fits the screen.
+struct DpiCase {
+  const char* Name;
+  int Dpi;
+  platform::Size Screen;
+  int32_t Scale;
+  friend void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+constexpr int DefaultDpi = 96;
+
+class WineDpi : public WineTest, public ::testing::WithParamInterface<DpiCase> {
+ protected:
+  void SetUp() override {
+    ServerOptions.Screens = {
+        {.Width = GetParam().Screen.Width, .Height = GetParam().Screen.Height}};
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NO_THROW(Prefix->SetDpi(GetParam().Dpi));
+    DpiChanged = true;
+  }
+
+  void TearDown() override {
+    WineTest::TearDown();
+    // The other tests run at Windows' default dpi.
+    if (DpiChanged) Prefix->SetDpi(DefaultDpi);
+  }
+
+  bool DpiChanged = false;
+};
+
+TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
+  FormWindow = Start(WindowsProgram, Form->Caption());
+  ASSERT_NE(FormWindow, 0u);
+  const int32_t k = GetParam().Scale;
+  const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
+  ASSERT_TRUE(client) << "expected to read the window's geometry";
+  EXPECT_EQ(client->Width, Form->ClientSize().Width * k);
+  EXPECT_EQ(client->Height, Form->ClientSize().Height * k);
+  // All of the window on the screen, openbox's title bar above it.
+  EXPECT_GE(client->X, 0);
+  EXPECT_GT(client->Y, 0);
+  EXPECT_LE(client->X + client->Width, GetParam().Screen.Width);
+  EXPECT_LE(client->Y + client->Height, GetParam().Screen.Height);
+  const platform::Image first = Enlarged(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const platform::Image got = WaitForScreen(first);
+  ASSERT_TRUE(got == first) << "expected the first frame in " << k << " x " << k
+                            << " blocks: " << Mismatch(got, first);
+
+  // A click in the middle of the mask panel, in device pixels, gives it the focus.
+  const platform::Rect mask = Form->PictureMirror.OuterRect();
+  X().Click(
+      {client->X + (mask.X + mask.Width / 2) * k, client->Y + (mask.Y + mask.Height / 2) * k});
+  Form->SetFocus(Form->PictureMirror);
+  const platform::Image focused = Enlarged(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const platform::Image after = WaitForScreen(focused);
+  EXPECT_TRUE(after == focused) << "expected the click to focus the mask panel: "
+                                << Mismatch(after, focused);
+}
+
+// A screen with room for the window at scale 2, title bar included.
+constexpr platform::Size Roomy{1600, 1200};
+
+INSTANTIATE_TEST_SUITE_P(Dpis, WineDpi,
+                         ::testing::Values(DpiCase{"Dpi96", 96, Roomy, 1},
+                                           // 1.25 rounds down, 1.5 up.
+                                           DpiCase{"Dpi120", 120, Roomy, 1},
+                                           DpiCase{"Dpi144", 144, Roomy, 2},
+                                           DpiCase{"Dpi192", 192, Roomy, 2},
+                                           // 1022 rows and a title bar do not fit in 768.
+                                           DpiCase{"Dpi192OnA1366x768Screen", 192, {1366, 768}, 1}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace windows_e2e

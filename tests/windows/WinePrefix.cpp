@@ -19,6 +19,7 @@ using std::chrono::seconds;
 // Booting a prefix copies Wine's system files into it, which takes a while on a slow machine.
 constexpr seconds BootTimeout{180};
 constexpr seconds StopTimeout{30};
+constexpr seconds RegistryTimeout{60};
 
 std::filesystem::path MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "masked-sprite-wine-XXXXXX");
@@ -72,6 +73,20 @@ void WinePrefix::Stop() const {
   // -k asks the server to end every process of the prefix; -w then waits until it has gone.
   harness::RunCommand({"wineserver", "-k"}, Environment(), StopTimeout);
   harness::RunCommand({"wineserver", "-w"}, Environment(), StopTimeout);
+}
+
+void WinePrefix::SetDpi(int dpi) const {
+  // Wine reads the dpi when a process starts, from where Windows keeps the user's setting.
+  const harness::CommandResult set =
+      harness::RunCommand({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                           "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"},
+                          Environment(), RegistryTimeout);
+  if (set.ExitStatus != 0) {
+    throw std::runtime_error("cannot set Wine's dpi to " + std::to_string(dpi) + " (" +
+                             harness::DescribeStatus(set.ExitStatus) + "):\n" + set.Output);
+  }
+  // The server writes the registry out as it ends.
+  Stop();
 }
 
 }  // namespace windows_e2e

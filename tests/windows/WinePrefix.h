@@ -24,6 +24,10 @@ class WinePrefix {
   // Ends every process of the prefix and waits until its server has gone, so that the next
   // program starts with a server and a desktop process on its own display.
   void Stop() const;
+  // Sets the dpi of the prefix's screens (LogPixels in its registry, 96 by default) for the
+  // programs started after it; ends the prefix's processes. Throws std::runtime_error when Wine
+  // cannot write it.
+  void SetDpi(int dpi) const;
 
  private:
   std::filesystem::path Path_;

@@ -1,4 +1,5 @@
-// The window system with nothing of its own (Windows): SDL's framebuffer, placed by the program.
+// The window system with nothing of its own (Windows): SDL's framebuffer, placed by the program,
+// at the scale of the window's monitor.
 #include <memory>
 
 #include "platform/sdl/WindowSystem.h"
@@ -11,6 +12,11 @@ class PlainWindowSystem final : public WindowSystem {
  public:
   SDL_WindowFlags WindowFlags() const override { return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE; }
   std::vector<PresenterMaker> PresenterOrder() const override { return {MakeSurfacePresenter}; }
+  // Windows: the process is per-monitor DPI aware (its manifest), so SDL reports the dpi of the
+  // window's monitor over 96 and leaves the window's size in pixels to us.
+  double DesktopScale(SDL_Window* window) const override {
+    return SDL_GetWindowDisplayScale(window);
+  }
 };
 
 }  // namespace

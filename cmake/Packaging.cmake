@@ -15,6 +15,10 @@ include(GNUInstallDirs)
 set(MASKED_SPRITE_SCREENSHOT_URL "" CACHE STRING
     "The https address at which docs/screenshot.png is published, for the AppStream metadata")
 
+# Software centres link to the project's home page; AppStream 1.0 wants one.
+set(MASKED_SPRITE_HOMEPAGE_URL "https://example.org/masked-sprite/" CACHE STRING
+    "The project's home page, for the AppStream metadata")
+
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(appstream_id org.example.MaskedSprite)
 

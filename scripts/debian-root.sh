@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Fresh Debian roots for the scripts that try the project on a clean machine (sourced, not run):
 # a pristine root made once with debootstrap and kept as a tarball, unpacked into a temporary
 # folder for each run, with the pseudo file systems mounted and removed again at the end.

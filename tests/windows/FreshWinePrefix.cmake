@@ -4,6 +4,26 @@
 cmake_minimum_required(VERSION 3.25)
 set(wine_environment WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
+# wineserver keeps its socket and lock file in /tmp/.wine-<uid>/server-<device>-<inode>, after
+# the prefix folder's device and inode numbers in hexadecimal; the socket goes with the server,
+# the lock file stays unless it is removed with the prefix.
+function(remove_server_folder prefix)
+  execute_process(COMMAND stat -c "%d;%i" "${prefix}" OUTPUT_VARIABLE ids
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR NOT ids MATCHES "^[0-9]+;[0-9]+$")
+    return()
+  endif()
+  set(hex "")
+  foreach(id IN LISTS ids)
+    math(EXPR id "${id}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" id "${id}")
+    list(APPEND hex "${id}")
+  endforeach()
+  list(JOIN hex "-" hex)
+  file(REMOVE_RECURSE "/tmp/.wine-${uid}/server-${hex}")
+endfunction()
+
 # Ends the prefix's processes and removes it, with the file that names it.
 function(remove_prefix)
   if(NOT EXISTS "${PATH_FILE}")
@@ -16,6 +36,7 @@ function(remove_prefix)
                             wineserver -k OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
                             wineserver -w OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
+    remove_server_folder("${prefix}")
     file(REMOVE_RECURSE "${prefix}")
   endif()
   file(REMOVE "${PATH_FILE}")

@@ -2,8 +2,11 @@
 #include "windows/WinePrefix.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -28,6 +31,17 @@ std::filesystem::path MakeTemporaryFolder() {
   return pattern;
 }
 
+// wineserver keeps its socket and lock file in /tmp/.wine-<uid>/server-<device>-<inode>, after
+// the prefix folder's numbers in hexadecimal; the lock file stays when the server has gone.
+std::filesystem::path ServerFolder(const std::filesystem::path& prefix) {
+  struct stat info {};
+  if (::stat(prefix.c_str(), &info) != 0) return {};
+  char name[64];
+  std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return std::filesystem::path("/tmp") / (".wine-" + std::to_string(::getuid())) / name;
+}
+
 }  // namespace
 
 WinePrefix::WinePrefix(const std::filesystem::path& pathFile) {
@@ -39,8 +53,8 @@ WinePrefix::WinePrefix(const std::filesystem::path& pathFile) {
   }
   Path_ = MakeTemporaryFolder();
   Owned_ = true;
-  const harness::CommandResult boot =
-      harness::RunCommand({"wineboot", "--init"}, Environment(), BootTimeout);
+  const harness::CommandResult boot = harness::RunCommand(
+      {"wineboot", "--init"}, harness::CleanEnvironment(Variables()), BootTimeout);
   if (boot.ExitStatus != 0) {
     throw std::runtime_error("wineboot --init failed in " + Path_.string() + " (" +
                              harness::DescribeStatus(boot.ExitStatus) + "):\n" + boot.Output);
@@ -52,26 +66,20 @@ WinePrefix::~WinePrefix() {
   if (!Owned_) return;
   Stop();
   std::error_code ignored;
+  if (const std::filesystem::path server = ServerFolder(Path_); !server.empty()) {
+    std::filesystem::remove_all(server, ignored);
+  }
   std::filesystem::remove_all(Path_, ignored);
 }
 
-std::vector<std::string> WinePrefix::Environment(const std::string& display) const {
-  // Wine settings of the caller's would reach the program too; the prefix's own go in their
-  // place.
-  std::vector<std::string> environment;
-  for (std::string& entry : harness::CleanEnvironment()) {
-    if (!std::string_view(entry).starts_with("WINE")) environment.push_back(std::move(entry));
-  }
-  environment.insert(environment.end(), {"WINEPREFIX=" + Path_.string(), "WINEDEBUG=-all",
-                                         "WINEDLLOVERRIDES=mscoree,mshtml="});
-  if (!display.empty()) environment.push_back("DISPLAY=" + display);
-  return environment;
+std::vector<std::string> WinePrefix::Variables() const {
+  return {"WINEPREFIX=" + Path_.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 void WinePrefix::Stop() const {
   // -k asks the server to end every process of the prefix; -w then waits until it has gone.
-  harness::RunCommand({"wineserver", "-k"}, Environment(), StopTimeout);
-  harness::RunCommand({"wineserver", "-w"}, Environment(), StopTimeout);
+  harness::RunCommand({"wineserver", "-k"}, harness::CleanEnvironment(Variables()), StopTimeout);
+  harness::RunCommand({"wineserver", "-w"}, harness::CleanEnvironment(Variables()), StopTimeout);
 }
 
 }  // namespace windows_e2e

@@ -31,15 +31,28 @@ std::filesystem::path MakeTemporaryFolder() {
   return pattern;
 }
 
-// wineserver keeps its socket and lock file in /tmp/.wine-<uid>/server-<device>-<inode>, after
-// the prefix folder's numbers in hexadecimal; the lock file stays when the server has gone.
+// wineserver keeps its socket and lock file in a folder of the temporary folder: Debian's Wine
+// in wine-XXXXXX (named in the prefix's file "wineserver"), upstream's in .wine-<uid>, each in a
+// server-<device>-<inode> of the prefix folder. The lock file stays when the server has gone.
 std::filesystem::path ServerFolder(const std::filesystem::path& prefix) {
+  std::ifstream named(prefix / "wineserver");
+  std::string name;
+  if (named && std::getline(named, name)) {
+    if (!name.starts_with("wine-") || name.find('/') != std::string::npos) return {};
+    // Wine makes it where TMPDIR says, as the prefix was made, or in /tmp.
+    for (const std::filesystem::path& base :
+         {prefix.parent_path(), std::filesystem::path("/tmp")}) {
+      if (std::filesystem::is_directory(base / name)) return base / name;
+    }
+    return {};
+  }
   struct stat info {};
   if (::stat(prefix.c_str(), &info) != 0) return {};
-  char name[64];
-  std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "server-%llx-%llx",
+                static_cast<unsigned long long>(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
-  return std::filesystem::path("/tmp") / (".wine-" + std::to_string(::getuid())) / name;
+  return std::filesystem::path("/tmp") / (".wine-" + std::to_string(::getuid())) / folder;
 }
 
 }  // namespace

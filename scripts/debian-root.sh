@@ -78,6 +78,8 @@ cached_name() {
 pristine_root() {
   local release=$1 tarball fresh=$work/pristine
   mkdir -p "$cache_dir" || return 1
+  # The unkeyed name of earlier versions of this script.
+  rm -f "$cache_dir/$release-minbase.tar"
   tarball=$(cached_name "$cache_dir/$release-minbase" "$(release_stamp "$release")" .tar)
   [ -n "$tarball" ] || tarball=$cache_dir/$release-minbase-offline.tar
   if [ ! -f "$tarball" ]; then

@@ -15,9 +15,24 @@ include(GNUInstallDirs)
 set(MASKED_SPRITE_SCREENSHOT_URL "" CACHE STRING
     "The https address at which docs/screenshot.png is published, for the AppStream metadata")
 
+# Software centres link to the project's home page; AppStream 1.0 wants one.
+set(MASKED_SPRITE_HOMEPAGE_URL "https://example.org/masked-sprite/" CACHE STRING
+    "The project's home page, for the AppStream metadata")
+
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(appstream_id org.example.MaskedSprite)
 
+# Built files the install copies. An install from a build that lacks one stops before it copies
+# anything, saying how to build them, instead of leaving half an install behind.
+set(built_for_install $<TARGET_FILE:masked-sprite> ${PROJECT_BINARY_DIR}/packaging/masked-sprite.1.gz
+    ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(CODE "
+  foreach(file IN ITEMS ${built_for_install})
+    if(NOT EXISTS \"\${file}\")
+      message(FATAL_ERROR \"\${file} is not built, so nothing was installed: build first with \"
+                          \"cmake --build ${PROJECT_BINARY_DIR} (or cmake --workflow --preset run)\")
+    endif()
+  endforeach()")
 install(TARGETS masked-sprite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/masked-sprite.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

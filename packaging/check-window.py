@@ -6,6 +6,11 @@ Usage: check-window.py frame TITLE EXPECTED.png SECONDS   waits for the window a
                                                           manager's close button does
 It speaks to the X server through libX11 with ctypes and reads the PNG with zlib, so that the
 package test needs nothing beyond python3 and libx11-6 on the host.
+
+It stays apart from the tests' real-window harness (tests/harness/) on purpose: the package
+test checks the installed package in a fresh Debian root, on a machine where the test build
+(GoogleTest, the harness, the scene that works out the expected frame) need not exist, and
+compares with the committed docs/screenshot.png instead of a frame worked out by the scene.
 """
 
 import ctypes

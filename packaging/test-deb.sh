@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package and tries it in a fresh Debian 12 root: apt installs it with its
+# Builds the Debian package and tries it in a fresh root of the Debian release it is built on
+# (its dependencies are read from this machine's libraries, so only that release meets them): apt installs it with its
 # dependencies from the archive, the program opens its window with the right first frame, the
 # validators accept the package and its metadata, and remove and purge leave nothing behind.
 #
 # Usage: packaging/test-deb.sh   (as root, with the packages of install-deps.sh's deb group)
-# The pristine root is made once with debootstrap and kept as a tarball in
-# ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite, with the downloaded .debs beside it; every
-# run unpacks a fresh copy into a temporary directory and removes it again.
+# The pristine root (the release's codename from /etc/os-release) is made once with debootstrap
+# and kept as a tarball in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite (scripts/debian-root.sh),
+# with the downloaded .debs beside it; every run unpacks a fresh copy into a temporary directory
+# and removes it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 build_dir=$source_dir/build-deb
-cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite
-pristine=$cache_dir/bookworm-minbase.tar
-archives=$cache_dir/apt-archives
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# shellcheck source=scripts/debian-root.sh
+source "$source_dir/scripts/debian-root.sh"
+# shellcheck disable=SC1091 # the machine's own
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || { echo "error: /etc/os-release names no VERSION_CODENAME" >&2; exit 2; }
 title=Form1
 frame_seconds=20
 exit_seconds=10
@@ -22,9 +25,6 @@ started=$SECONDS
 
 passed=0
 failed=0
-work=
-root=
-mounts=()
 xvfb_pid=
 program_pid=
 
@@ -32,18 +32,7 @@ cleanup() {
   set +e
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}"
-  done
-  # Never delete through a mount that is still there: it could reach the host's files.
-  if [ -n "$work" ] && [ -d "$work" ]; then
-    if findmnt -rn -o TARGET | grep -q "^$work"; then
-      echo "error: $work still has mounts; left in place" >&2
-    else
-      rm -rf --one-file-system "$work"
-    fi
-  fi
+  root_cleanup
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -81,14 +70,6 @@ require() {
   fi
 }
 
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
-apt_in_root() { in_root apt-get -y -q -o APT::Sandbox::User=root "$@"; }
-
-bind() {
-  mkdir -p "$2" && mount --bind "$1" "$2" && mounts+=("$2")
-}
-
 build_package() {
   if cmake --list-presets=workflow 2>/dev/null | grep -q '"deb"'; then
     cmake --workflow --preset deb || return 1
@@ -104,25 +85,10 @@ build_package() {
   ls "$build_dir"/masked-sprite_*_*.deb
 }
 
-make_pristine_root() {
-  [ -f "$pristine" ] && return 0
-  local fresh=$work/pristine
-  mkdir -p "$cache_dir" || return 1
-  debootstrap --variant=minbase bookworm "$fresh" "$mirror" || return 1
-  tar --numeric-owner -C "$fresh" -cf "$pristine.partial" . || return 1
-  mv "$pristine.partial" "$pristine" || return 1
-  rm -rf --one-file-system "$fresh"
-}
+make_pristine_root() { pristine=$(pristine_root "$release"); }
 
 prepare_root() {
-  mkdir -p "$root" "$archives/partial" || return 1
-  tar --numeric-owner -C "$root" -xpf "$pristine" || return 1
-  cp /etc/resolv.conf "$root/etc/resolv.conf" || return 1
-  mount -t proc proc "$root/proc" || return 1
-  mounts+=("$root/proc")
-  bind /dev "$root/dev" || return 1
-  bind /dev/pts "$root/dev/pts" || return 1
-  bind "$archives" "$root/var/cache/apt/archives" || return 1
+  unpack_root "$pristine" || return 1
   apt_in_root update
 }
 
@@ -250,18 +216,21 @@ purged() {
   echo "$(comm -13 "$work/before.list" "$work/after.list" | wc -l) new paths, all the dependencies' own"
 }
 
-[ "$(id -u)" -eq 0 ] || { echo "error: $0 needs root (debootstrap, chroot, mount)" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/masked-sprite-deb.XXXXXX")
-root=$work/root
+new_work deb
 
 require "the package builds" build_package
 debs=("$build_dir"/masked-sprite_*_*.deb)
 deb=${debs[0]}
 check "lintian finds no error or warning" run_lintian
-require "a pristine Debian 12 root is at hand" make_pristine_root
+require "a pristine $release root is at hand" make_pristine_root
 require "a fresh copy of it is ready" prepare_root
 list_root >"$work/before.list"
-check "libdecor and TurboJPEG are not in the pristine root" not_installed libdecor-0-0 libturbojpeg0
+# The libraries the package depends on that a minimal root lacks (SDL3 on Debian 13, libdecor
+# where SDL3 is linked in, TurboJPEG), whichever versions the release has.
+mapfile -t libraries < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' |
+  sed -nE 's/^ *(libsdl[^ ]*|libdecor[^ ]*|libturbojpeg[^ ]*).*/\1/p')
+check "${libraries[*]:-SDL and TurboJPEG} are not in the pristine root" not_installed \
+  "${libraries[@]:-libturbojpeg0}"
 require "apt-get installs the package with its dependencies" install_package
 in_root dpkg-query -L masked-sprite >"$work/package.list"
 check "masked-sprite is on the PATH" on_path

@@ -15,8 +15,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/seeds"
 cp assets/floor.jpg assets/sprite.bmp assets/mask.bmp "$work/seeds/"
 if [ -d tests/fuzz/regressions ]; then cp tests/fuzz/regressions/* "$work/seeds/" 2>/dev/null || true; fi
-# Reports name functions and lines only with LLVM's symbolizer, which Debian keeps off PATH.
-for symbolizer in /usr/lib/llvm-14/bin/llvm-symbolizer /usr/bin/llvm-symbolizer; do
+# Reports name functions and lines only with LLVM's symbolizer: the default LLVM's (the llvm
+# package links it into /usr/bin), else any LLVM's own.
+for symbolizer in /usr/bin/llvm-symbolizer /usr/lib/llvm-*/bin/llvm-symbolizer; do
   if [ -x "$symbolizer" ]; then export ASAN_SYMBOLIZER_PATH="$symbolizer"; break; fi
 done
 echo "Fuzzing the picture decoders for $seconds s"

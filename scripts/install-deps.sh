@@ -20,8 +20,9 @@ fi
 # program on, and the X11 utilities (xdpyinfo, xprop) the harness checks its servers with.
 tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)
 # The displays the end-to-end tests also run the program on: a weston compositor nested in
-# Xvfb for native Wayland, and a small window manager for the small-screen cases.
-displays=(weston openbox)
+# Xvfb for native Wayland (wayland-info checks it takes clients: weston 14 no longer ships
+# weston-info), and a small window manager for the small-screen cases.
+displays=(weston wayland-utils openbox)
 # Wayland desktops nested in Xvfb too: sway and kwin at several scales, cage with its defaults,
 # wtype's virtual keyboard; xrandr to turn RandR outputs off; zenity, which SDL's error box
 # uses where a GNOME desktop has it, so that the suite runs as it would there.
@@ -29,8 +30,9 @@ displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity)
 # The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)
-# libFuzzer and the sanitizer runtimes for clang, and LLVM's symbolizer for readable reports.
-fuzz=(clang libclang-rt-14-dev llvm-14)
+# libFuzzer and the sanitizer runtimes for clang, and LLVM's symbolizer for readable reports:
+# the release's default LLVM (14 on Debian 12, 19 on Debian 13), through its unversioned names.
+fuzz=(clang libclang-rt-dev llvm)
 # Google Benchmark, and the probe's Xlib and XTest headers and Xvfb.
 bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
 # The Debian package: dpkg-shlibdeps works out its dependencies; its test installs it in a

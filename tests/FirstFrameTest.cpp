@@ -1,6 +1,8 @@
 // The window's layout, its first frame, and the floor the sprite leaves at any position.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/SceneFixture.h"
 
 namespace scene {
@@ -114,6 +116,9 @@ TEST_F(FirstFrame, SourcePanelsKeepTheirPicturesWhateverIsDrawn) {
 
 struct Position {
   int32_t X, Y;
+  friend void PrintTo(const Position& c, std::ostream* out) {
+    *out << "(" << c.X << ", " << c.Y << ")";
+  }
 };
 
 class FloorAtPosition : public SceneFixture, public ::testing::WithParamInterface<Position> {};

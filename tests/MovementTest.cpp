@@ -1,6 +1,7 @@
 // Arrow-key movement on the virtual clock: keys, ticks, redraws, range edges and focus.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Script {
   int RunMs;
   double X, Y;
   int Redraws;
+  // The case's name in test output, instead of its bytes.
+  friend void PrintTo(const Script& c, std::ostream* out) { *out << c.Name; }
 };
 
 class KeyScripts : public Movement, public ::testing::WithParamInterface<Script> {};
@@ -146,6 +149,8 @@ struct RangeEdge {
   NumericVariant X;
   int16_t Y;
   int16_t Key;
+  // The case's name in test output, instead of its bytes.
+  friend void PrintTo(const RangeEdge& c, std::ostream* out) { *out << c.Name; }
 };
 
 class RangeEdges : public Movement, public ::testing::WithParamInterface<RangeEdge> {};
@@ -200,6 +205,8 @@ TEST_F(Movement, HeldDownReachesTheBottomOfTheRangeAndStaysThere) {
 struct FocusLoss {
   std::string Name;
   Event Cause;
+  // The case's name in test output, instead of its bytes.
+  friend void PrintTo(const FocusLoss& c, std::ostream* out) { *out << c.Name; }
 };
 
 class FocusLosses : public Movement, public ::testing::WithParamInterface<FocusLoss> {};

@@ -60,6 +60,8 @@ struct ClipCase {
   Size Source;
   int32_t SourceX, SourceY;
   std::optional<ClippedCopy> Expected;
+  // The case's name in test output, instead of its bytes.
+  friend void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class ClipTable : public testing::TestWithParam<ClipCase> {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/core/EventLoop.h"
@@ -60,6 +61,8 @@ struct Schedule {
   std::vector<int> WakeUps;  // ms after enabling
   std::vector<int> TicksAt;  // the wake-ups that tick
   int NextDeadline;          // ms after enabling, after the last wake-up
+  // The case's name in test output, instead of its bytes.
+  friend void PrintTo(const Schedule& c, std::ostream* out) { *out << c.Name; }
 };
 
 class TimerSchedule : public TimerOnTheLoop, public testing::WithParamInterface<Schedule> {};

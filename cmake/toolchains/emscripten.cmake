@@ -62,4 +62,9 @@ MaskedSpriteDepsPrefix(web)
 # download and build.
 if(MASKED_SPRITE_DEPS_PREFIX)
   list(PREPEND CMAKE_FIND_ROOT_PATH "${MASKED_SPRITE_DEPS_PREFIX}")
+  # pkg-config finds the prefix's libraries through CMAKE_PREFIX_PATH, which FindPkgConfig adds
+  # to its search path when it runs: Debian 13's Emscripten platform file sets
+  # PKG_CONFIG_LIBDIR again to its own sysroot when CMake reads it after this file, so the
+  # PKG_CONFIG_LIBDIR set above does not last there.
+  list(PREPEND CMAKE_PREFIX_PATH "${MASKED_SPRITE_DEPS_PREFIX}")
 endif()

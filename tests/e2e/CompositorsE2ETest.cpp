@@ -151,7 +151,7 @@ TEST_F(Memory, OnWaylandAtMostOneAndAHalfTimesItsResidentSizeOnX11) {
   ASSERT_TRUE(wayland);
 
   harness::XServer x11;
-  Program onX(x11.DisplayName());
+  harness::Program onX(ProgramOn(x11.DisplayName()));
   const std::optional<harness::WindowId> window =
       x11.X().FindWindow(Form->Caption(), WindowTimeout);
   ASSERT_TRUE(window) << "no window on X11; stderr:\n" << onX.Stderr();

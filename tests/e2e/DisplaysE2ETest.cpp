@@ -12,29 +12,19 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/Program.h"
-#include "harness/Artifacts.h"
+#include "e2e/ProgramFixture.h"
 #include "harness/NestedWeston.h"
+#include "harness/RuntimeDirectory.h"
 #include "harness/WindowManager.h"
-#include "harness/XServer.h"
 #include "support/ImageDifference.h"
-#include "support/SceneFixture.h"
 
 namespace e2e {
 namespace {
 
 using harness::DescribeStatus;
-using harness::WindowId;
-using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
-
-constexpr milliseconds WindowTimeout{10000};
-constexpr milliseconds ScreenTimeout{5000};
-constexpr milliseconds ExitTimeout{5000};
-// Long enough for about twenty ticks; the tests only need the sprite to have moved.
-constexpr milliseconds HoldTime{200};
-constexpr milliseconds SettleTime{300};
-constexpr int32_t Step = scene::StepPixels;
+using harness::ExitTimeout;
+using harness::ScreenTimeout;
+using harness::WindowTimeout;
 // In sanitizer builds, what the Wayland libraries under SDL leave at exit (see the file); the
 // whole stack is taken, since the frames of unloaded libraries have no module to match.
 constexpr const char* WaylandLeakSuppressions =
@@ -85,70 +75,22 @@ std::optional<platform::Point> Locate(const platform::Image& whole, const platfo
 
 // A program on a display of the test's own, and the headless window that says what it should
 // show.
-class DisplayTest : public scene::testing_support::SceneFixture {
+class DisplayTest : public harness::WindowFixture {
  protected:
-  void TearDown() override {
-    if (App && HasFailure()) std::cout << "The program's stderr:\n" << App->Stderr() << "\n";
-    App.reset();
-    Weston.reset();
-    Server.reset();
-  }
+  void StopCompanions() override { Weston.reset(); }
 
-  harness::XConnection& X() { return Server->X(); }
-
-  void StartServer(const harness::XServerOptions& options = {}) {
-    Server = std::make_unique<harness::XServer>(options);
-  }
-
-  // Starts the program and waits for its window (titled Form1) on the X server.
+  // Starts the program on `display` with `environment` added and finds its window.
   void StartOnX(const std::string& display, const std::vector<std::string>& environment = {}) {
-    App = std::make_unique<Program>(display, environment);
-    FindForm();
-  }
-
-  void FindForm() {
-    const std::optional<WindowId> window = X().FindWindow(Form->Caption(), WindowTimeout);
-    ASSERT_TRUE(window) << "expected a window titled \"" << Form->Caption()
-                        << "\"; none came, and the program is "
-                        << DescribeStatus(App->WaitForExit(milliseconds{0})) << " with stderr:\n"
-                        << App->Stderr();
-    FormWindow = *window;
-  }
-
-  // Takes screenshots of `window` until one equals `expected` or the time is up; returns the
-  // last.
-  platform::Image WaitForShot(WindowId window, const platform::Image& expected) {
-    const auto deadline = Clock::now() + ScreenTimeout;
-    for (;;) {
-      std::optional<platform::Image> shot = X().Screenshot(window);
-      if (!shot) ADD_FAILURE() << "cannot read window " << window;
-      if (!shot || *shot == expected || Clock::now() >= deadline) {
-        return shot ? std::move(*shot) : platform::Image{};
-      }
-      std::this_thread::sleep_for(milliseconds{10});
-    }
-  }
-
-  std::string Mismatch(const platform::Image& got, const platform::Image& expected) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::string base = std::string(E2E_ARTIFACT_DIR) + "/" + name;
-    harness::SavePicture(got, base + "-screenshot.png");
-    harness::SavePicture(expected, base + "-expected.png");
-    return testing_support::FirstDifference(got, expected) + "; see " + base + "-*.png";
+    harness::Launch launch = Native(environment);
+    launch.Display = display;
+    StartForm(launch);
   }
 
   // The sprite's column after Right was held a moment, found among the frames it can show.
   std::optional<int32_t> ColumnAfterRight(WindowId window, ChannelLevels levels, int32_t scale,
                                           const std::optional<platform::Rect>& area = {}) {
-    X().KeyDown("Right");
-    std::this_thread::sleep_for(HoldTime);
-    X().KeyUp("Right");
-    std::this_thread::sleep_for(SettleTime);
-    std::optional<platform::Image> shot = X().Screenshot(window);
-    if (!shot) return std::nullopt;
-    const platform::Image seen = area ? testing_support::Crop(*shot, *area) : *shot;
+    HoldKey("Right");
+    const platform::Image seen = Shot(area, window);
     for (int32_t x = scene::StartX + Step; x <= scene::StartX + 100 * Step; x += Step) {
       const platform::Image expected = AsShown(ExpectedFrame(x, scene::StartY), levels, scale);
       if (seen == expected) return x;
@@ -157,10 +99,7 @@ class DisplayTest : public scene::testing_support::SceneFixture {
     return std::nullopt;
   }
 
-  std::unique_ptr<harness::XServer> Server;
   std::unique_ptr<harness::NestedWeston> Weston;
-  std::unique_ptr<Program> App;
-  WindowId FormWindow = 0;
 };
 
 // Every X visual: the exact colours where the screen holds them, the nearest ones where it
@@ -180,7 +119,7 @@ TEST_P(XScreens, ShowTheFirstFrameAndMoveTheSprite) {
   if (HasFatalFailure()) return;
   const platform::Image expected =
       AsShown(ExpectedFrame(scene::StartX, scene::StartY), GetParam().Levels, 1);
-  const platform::Image got = WaitForShot(FormWindow, expected);
+  const platform::Image got = WaitForScreen(expected);
   ASSERT_TRUE(got == expected) << Mismatch(got, expected);
   ASSERT_TRUE(X().FocusWindow(FormWindow));
   const std::optional<int32_t> column = ColumnAfterRight(FormWindow, GetParam().Levels, 1);
@@ -221,7 +160,7 @@ TEST_P(DesktopScale, EnlargesTheWindowInWholeBlocks) {
   EXPECT_EQ(client->Width, Form->ClientSize().Width * k);
   EXPECT_EQ(client->Height, Form->ClientSize().Height * k);
   const platform::Image expected = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, k);
-  const platform::Image got = WaitForShot(FormWindow, expected);
+  const platform::Image got = WaitForScreen(expected);
   ASSERT_TRUE(got == expected) << Mismatch(got, expected);
 
   // A click in the middle of the mask panel, in device pixels, gives it the focus.
@@ -230,7 +169,7 @@ TEST_P(DesktopScale, EnlargesTheWindowInWholeBlocks) {
       {client->X + (mask.X + mask.Width / 2) * k, client->Y + (mask.Y + mask.Height / 2) * k});
   Form->SetFocus(Form->PictureMirror);
   const platform::Image focused = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, k);
-  const platform::Image after = WaitForShot(FormWindow, focused);
+  const platform::Image after = WaitForScreen(focused);
   EXPECT_TRUE(after == focused) << Mismatch(after, focused);
 }
 
@@ -250,7 +189,7 @@ TEST_F(DisplayTest, ArrowKeysMoveTheSpriteAtScaleTwo) {
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   const platform::Image expected = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, 2);
-  ASSERT_TRUE(WaitForShot(FormWindow, expected) == expected);
+  ASSERT_TRUE(WaitForScreen(expected) == expected);
   ASSERT_TRUE(X().FocusWindow(FormWindow));
   EXPECT_TRUE(ColumnAfterRight(FormWindow, {}, 2)) << "expected the sprite to have moved right";
 }
@@ -274,7 +213,7 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   // Give a window manager the time to frame the window and the program to move it.
-  std::this_thread::sleep_for(milliseconds{500});
+  std::this_thread::sleep_for(harness::FramingTime);
   const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
   ASSERT_TRUE(client);
   const platform::Size size = Form->ClientSize();
@@ -307,7 +246,7 @@ TEST_F(DisplayTest, OpensCentredOnTheScreenDisplayNames) {
   EXPECT_EQ(client->X, (second.Width - size.Width) / 2);
   EXPECT_EQ(client->Y, (second.Height - size.Height) / 2);
   const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
-  const platform::Image got = WaitForShot(FormWindow, expected);
+  const platform::Image got = WaitForScreen(expected);
   EXPECT_TRUE(got == expected) << Mismatch(got, expected);
 }
 
@@ -318,22 +257,16 @@ TEST_F(DisplayTest, KeypadArrowsMoveTheSpriteOnlyWithNumLockOff) {
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
-  ASSERT_TRUE(WaitForShot(FormWindow, first) == first);
+  ASSERT_TRUE(WaitForScreen(first) == first);
   ASSERT_TRUE(X().FocusWindow(FormWindow));
-  X().KeyDown("KP_Right");
-  std::this_thread::sleep_for(HoldTime);
-  X().KeyUp("KP_Right");
-  std::this_thread::sleep_for(SettleTime);
-  const platform::Image moved = *X().Screenshot(FormWindow);
+  HoldKey("KP_Right");
+  const platform::Image moved = Shot();
   EXPECT_FALSE(moved == first) << "KP_Right with NumLock off did not move the sprite";
 
   X().PressChord("Num_Lock");
-  const platform::Image before = *X().Screenshot(FormWindow);
-  X().KeyDown("KP_6");
-  std::this_thread::sleep_for(HoldTime);
-  X().KeyUp("KP_6");
-  std::this_thread::sleep_for(SettleTime);
-  const platform::Image after = *X().Screenshot(FormWindow);
+  const platform::Image before = Shot();
+  HoldKey("KP_6");
+  const platform::Image after = Shot();
   EXPECT_TRUE(after == before) << "keypad 6 with NumLock on moved the sprite";
   X().PressChord("Num_Lock");
 }
@@ -368,7 +301,7 @@ class Wayland : public DisplayTest {
     std::vector<std::string> environment = Weston->ClientEnvironment();
     environment.push_back(WaylandLeakSuppressions);
     environment.insert(environment.end(), extra.begin(), extra.end());
-    App = std::make_unique<Program>(std::nullopt, environment);
+    App = std::make_unique<harness::Program>(Native(environment));
   }
 
   // Where the window's client area shows `expected` in weston's output, looked for until the
@@ -381,7 +314,7 @@ class Wayland : public DisplayTest {
         Last = std::move(*shot);
       }
       if (Clock::now() >= deadline || !App->Running()) return std::nullopt;
-      std::this_thread::sleep_for(milliseconds{20});
+      std::this_thread::sleep_for(harness::PollInterval);
     }
   }
 
@@ -396,8 +329,7 @@ TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
   const std::optional<platform::Point> at = FindFrame(first);
   ASSERT_TRUE(at) << "the first frame did not appear in weston's output; the program is "
-                  << DescribeStatus(App->WaitForExit(milliseconds{0})) << ", stderr:\n"
-                  << App->Stderr() << Mismatch(Last, first);
+                  << App->Describe() << Mismatch(Last, first);
   const platform::Rect area{at->X, at->Y, first.Width(), first.Height()};
 
   const std::optional<int32_t> column = ColumnAfterRight(Output, {}, 1, area);
@@ -408,10 +340,7 @@ TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
   Form->SetFocus(Form->PictureMain);
   const platform::Image tabbed = ExpectedFrame(*column, scene::StartY);
   ASSERT_TRUE(FindFrame(tabbed) == at) << "expected the focus on the sprite panel";
-  X().KeyDown("Right");
-  std::this_thread::sleep_for(HoldTime);
-  X().KeyUp("Right");
-  std::this_thread::sleep_for(SettleTime);
+  HoldKey("Right");
   EXPECT_TRUE(FindFrame(tabbed) == at) << "the arrows moved the sprite without the floor's focus";
 
   // A compositor's request to close (the session ending) ends the program with status 0.
@@ -425,10 +354,8 @@ TEST_F(Wayland, ScaleTwoOutputShowsWholeBlocks) {
   if (HasFatalFailure()) return;
   StartProgram();
   const platform::Image expected = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, 2);
-  EXPECT_TRUE(FindFrame(expected))
-      << "expected the frame in 2 x 2 blocks; the program is "
-      << DescribeStatus(App->WaitForExit(milliseconds{0})) << ", stderr:\n"
-      << App->Stderr() << Mismatch(Last, expected);
+  EXPECT_TRUE(FindFrame(expected)) << "expected the frame in 2 x 2 blocks; the program is "
+                                   << App->Describe() << Mismatch(Last, expected);
 }
 
 TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
@@ -437,26 +364,24 @@ TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
   harness::RuntimeDirectory empty("masked-sprite-no-plugins");
   StartProgram({"LIBDECOR_PLUGIN_DIR=" + empty.Path().string()});
   EXPECT_TRUE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY)))
-      << "the program is " << DescribeStatus(App->WaitForExit(milliseconds{0}));
+      << "the program is " << App->Describe();
   EXPECT_EQ(App->Stderr(), "") << "expected nothing on stderr";
 }
 
 TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
   StartWeston();
   if (HasFatalFailure()) return;
-  App = std::make_unique<Program>(Server->DisplayName(), [&] {
-    std::vector<std::string> environment = Weston->ClientEnvironment();
-    environment.push_back("SDL_VIDEODRIVER=wayland");
-    environment.push_back(WaylandLeakSuppressions);
-    return environment;
-  }());
+  std::vector<std::string> environment = Weston->ClientEnvironment();
+  environment.push_back("SDL_VIDEODRIVER=wayland");
+  environment.push_back(WaylandLeakSuppressions);
+  Start(Native(environment));
   EXPECT_TRUE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY)));
   // On the X server itself there is no window of the program's.
   EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));
 }
 
 // Every way out gives one line of the program's own on stderr and the status of an error.
-void ExpectOneLine(Program& app, const std::string& expected) {
+void ExpectOneLine(harness::Program& app, const std::string& expected) {
   const std::optional<int> status = app.WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   EXPECT_EQ(app.Stderr(), "masked-sprite: " + expected + "\n");
@@ -467,7 +392,9 @@ void ExpectOneLine(Program& app, const std::string& expected) {
 // so in one line before SDL starts, and shows no box on that screen.
 TEST_F(DisplayTest, AnEightBitScreenEndsWithOneLine) {
   StartServer({.Screens = {{.Depth = 8}}});
-  App = std::make_unique<Program>(Server->DisplayName());
+  harness::Launch launch = Native();
+  launch.Display = Server->DisplayName();
+  App = std::make_unique<harness::Program>(launch);
   ExpectOneLine(*App, "cannot open the window: the X screen " + Server->DisplayName() +
                           " has 8-bit colours in no layout SDL 3 can draw in");
   EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));
@@ -478,7 +405,7 @@ TEST_F(DisplayTest, AWindowDestroyedByAnotherProgramEndsItWithOneLine) {
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
-  ASSERT_TRUE(WaitForShot(FormWindow, first) == first);
+  ASSERT_TRUE(WaitForScreen(first) == first);
   X().DestroyWindow(FormWindow);
   const std::optional<int> status = App->WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
@@ -501,7 +428,7 @@ TEST_F(DisplayTest, TheXServerGoingAwayEndsItWithOneLine) {
 }
 
 TEST_F(DisplayTest, AWaylandDisplayWithoutRuntimeDirectoryGivesOneLine) {
-  Program app(std::nullopt, {"WAYLAND_DISPLAY=wayland-0"});
+  harness::Program app(Native({"WAYLAND_DISPLAY=wayland-0"}));
   ExpectOneLine(app,
                 "cannot open the window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not, so "
                 "the Wayland display cannot be reached");
@@ -512,14 +439,10 @@ class ErrorBox : public DisplayTest, public ::testing::WithParamInterface<int> {
 
 TEST_P(ErrorBox, EndsOnASignalWithTheErrorsStatus) {
   StartServer();
-  App = std::make_unique<Program>(Server->DisplayName(), std::vector<std::string>{},
-                                  std::vector<std::string>{}, MASKED_SPRITE_DAMAGED_PROGRAM);
-  const std::optional<WindowId> box = X().FindWindow("masked-sprite", WindowTimeout);
-  ASSERT_TRUE(box) << "expected the error box; the program is "
-                   << DescribeStatus(App->WaitForExit(milliseconds{0})) << ", stderr:\n"
-                   << App->Stderr();
+  Start(Native({}, MASKED_SPRITE_DAMAGED_PROGRAM));
+  ASSERT_NE(FindWindow("masked-sprite"), 0u) << "expected the error box";
   App->Signal(GetParam());
-  const std::optional<int> status = App->WaitForExit(milliseconds{2000});
+  const std::optional<int> status = App->WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   const std::string errors = App->Stderr();
   EXPECT_TRUE(errors.starts_with("masked-sprite: floor.jpg: damaged JPEG data")) << errors;

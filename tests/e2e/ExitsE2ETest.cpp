@@ -33,7 +33,7 @@ int Lines(const std::string& text) {
 }
 
 // One line of the program's own, and the status of an error.
-void ExpectOneLine(Program& app, std::string_view cause) {
+void ExpectOneLine(harness::Program& app, std::string_view cause) {
   const std::optional<int> status = app.WaitForExit(ExitLimit);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   const std::string errors = app.Stderr();
@@ -44,7 +44,7 @@ void ExpectOneLine(Program& app, std::string_view cause) {
 }
 
 // SIGTERM ends it within the deadline, with at most one line on stderr.
-void ExpectEndsOnSigterm(Program& app) {
+void ExpectEndsOnSigterm(harness::Program& app) {
   ASSERT_TRUE(app.Running()) << "the program ended before the signal: "
                              << DescribeStatus(app.WaitForExit(milliseconds{0})) << ", stderr:\n"
                              << app.Stderr();
@@ -66,7 +66,7 @@ class Exits : public NestedDisplayFixture {
 
   // The program on the Xvfb, its window found and its first frame shown.
   void StartOnX() {
-    App = std::make_unique<Program>(Server->DisplayName());
+    App = std::make_unique<harness::Program>(ProgramOn(Server->DisplayName()));
     const std::optional<harness::WindowId> window = X().FindWindow(Form->Caption(), WindowTimeout);
     ASSERT_TRUE(window) << "no window; " << ProgramState();
     Output = *window;
@@ -96,8 +96,8 @@ TEST_F(Exits, ADeafWaylandSocketEndsOnSigterm) {
   // The kernel completes each connection in the backlog; nothing ever reads or writes on it.
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 8), 0);
-  App = std::make_unique<Program>(
-      std::nullopt, std::vector<std::string>{runtime.Variable(), "WAYLAND_DISPLAY=deaf"});
+  App = std::make_unique<harness::Program>(ProgramOn(
+      std::nullopt, std::vector<std::string>{runtime.Variable(), "WAYLAND_DISPLAY=deaf"}));
   std::this_thread::sleep_for(StuckTime);
   ExpectEndsOnSigterm(*App);
   close(listener);
@@ -125,7 +125,7 @@ TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
   switch (GetParam().When) {
     case Stopped::XvfbBeforeStart:
       Server->Signal(SIGSTOP);
-      App = std::make_unique<Program>(Server->DisplayName());
+      App = std::make_unique<harness::Program>(ProgramOn(Server->DisplayName()));
       break;
     case Stopped::XvfbWhileRunning:
       StartOnX();
@@ -241,7 +241,7 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
   for (int i = 0, limit = GetParam().From; i < MaxTries; ++i, limit += GetParam().Step) {
     const std::string shell = std::string("ulimit ") + GetParam().Ulimit + " " +
                               std::to_string(limit) + " && exec \"$0\"";
-    Program app(Server->DisplayName(), {}, {"sh", "-c", shell});
+    harness::Program app(ProgramOn(Server->DisplayName(), {}, {"sh", "-c", shell}));
     // The window, or the program's end, whichever comes first.
     bool opened = false;
     const auto deadline = std::chrono::steady_clock::now() + ExitLimit;

@@ -18,20 +18,12 @@
 namespace e2e {
 namespace {
 
-using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
-
-constexpr int32_t Step = scene::StepPixels;
+using harness::FocusSettleTime;
+using harness::ReleaseTime;
+using harness::SettleTime;
+using harness::StillInterval;
 constexpr double ExpectedTicksPerSecond = 100.0;
 constexpr double TickRateTolerance = 15.0;
-// Long enough for a timer that ran on after the focus left to show itself in the next shots.
-constexpr milliseconds SettleTime{400};
-constexpr milliseconds StillInterval{100};
-// Time for a key release to reach the program and for a tick already under way to show.
-constexpr milliseconds ReleaseTime{50};
-// SDL drops a click that comes within 10 ms of its window getting the keyboard focus, taking it
-// for the click that activated the window; the tests' clicks come well after that.
-constexpr milliseconds FocusSettleTime{50};
 
 std::string Describe(std::optional<platform::Point> p) {
   if (!p) return "not visible";

@@ -14,6 +14,14 @@
 
 namespace e2e {
 
+harness::Launch ProgramOn(std::optional<std::string> display, std::vector<std::string> environment,
+                          std::vector<std::string> launcher) {
+  return {.Path = MASKED_SPRITE_PROGRAM,
+          .Launcher = std::move(launcher),
+          .Display = std::move(display),
+          .Environment = std::move(environment)};
+}
+
 using harness::DescribeStatus;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -102,7 +110,7 @@ void NestedDisplayFixture::StartProgram(const std::vector<std::string>& extra) {
       Compositor ? Compositor->ClientEnvironment() : Weston->ClientEnvironment();
   environment.push_back(WaylandLeakSuppressions);
   environment.insert(environment.end(), extra.begin(), extra.end());
-  App = std::make_unique<Program>(std::nullopt, environment);
+  App = std::make_unique<harness::Program>(ProgramOn(std::nullopt, environment));
 }
 
 std::optional<platform::Image> NestedDisplayFixture::OutputShot() {
@@ -128,13 +136,7 @@ std::string NestedDisplayFixture::Mismatch(const platform::Image& expected) {
 }
 
 std::string NestedDisplayFixture::Keep(const platform::Image& image, std::string_view what) {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name =
-      std::string(test->test_suite_name()) + "." + test->name() + "-" + std::string(what) + ".png";
-  // Parameterised tests put slashes in their names.
-  std::replace(name.begin(), name.end(), '/', '_');
-  const std::filesystem::path path = std::filesystem::path(E2E_ARTIFACT_DIR) / name;
-  return harness::SavePicture(image, path) ? path.string() : "(not saved: " + path.string() + ")";
+  return harness::KeepForCurrentTest(image, what);
 }
 
 std::string NestedDisplayFixture::ProgramState() {

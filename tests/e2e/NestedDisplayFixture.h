@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/Program.h"
 #include "harness/NestedCompositor.h"
 #include "harness/NestedWeston.h"
+#include "harness/Program.h"
+#include "harness/WindowFixture.h"
 #include "harness/XServer.h"
 #include "support/SceneFixture.h"
 
@@ -23,6 +24,12 @@ platform::Image InBlocks(const platform::Image& frame, int32_t k);
 
 // Where `part` lies in `whole`, looked for by one pixel of the photograph first.
 std::optional<platform::Point> Locate(const platform::Image& whole, const platform::Image& part);
+
+// The program built here on `display` (none: no display at all), with `environment` added, run
+// by `launcher` when there is one.
+harness::Launch ProgramOn(std::optional<std::string> display,
+                          std::vector<std::string> environment = {},
+                          std::vector<std::string> launcher = {});
 
 // The program's resident memory (VmRSS) in KiB; nothing once it has gone.
 std::optional<long> ResidentKiB(pid_t pid);
@@ -67,7 +74,7 @@ class NestedDisplayFixture : public scene::testing_support::SceneFixture {
   std::unique_ptr<harness::XServer> Server;
   std::unique_ptr<harness::NestedWeston> Weston;
   std::unique_ptr<harness::NestedCompositor> Compositor;
-  std::unique_ptr<Program> App;
+  std::unique_ptr<harness::Program> App;
   harness::WindowId Output = 0;
   platform::Image Last;
 };

@@ -14,6 +14,7 @@ namespace e2e {
 namespace {
 
 using harness::DescribeStatus;
+using harness::MemcheckTimeout;
 using std::chrono::milliseconds;
 
 bool ValgrindAvailable() {
@@ -34,12 +35,17 @@ TEST(Memcheck, StartHoldKeysAndCloseRunClean) {
       std::filesystem::temp_directory_path() /
       ("masked-sprite-memcheck-" + std::to_string(::getpid()) + ".log");
   XServer server;
-  Program app(
-      server.DisplayName(), {},
-      {"valgrind", "--leak-check=full", "--errors-for-leak-kinds=definite", "--error-exitcode=99",
-       "--suppressions=" MEMCHECK_SUPPRESSIONS, "--log-file=" + log.string()});
+  harness::Launch launch = Native();
+  launch.Display = server.DisplayName();
+  launch.Launcher = {"valgrind",
+                     "--leak-check=full",
+                     "--errors-for-leak-kinds=definite",
+                     "--error-exitcode=99",
+                     "--suppressions=" MEMCHECK_SUPPRESSIONS,
+                     "--log-file=" + log.string()};
+  harness::Program app(launch);
   harness::XConnection& x = server.X();
-  const auto window = x.FindWindow(scene::Form1().Caption(), milliseconds{60000});
+  const auto window = x.FindWindow(scene::Form1().Caption(), MemcheckTimeout);
   ASSERT_TRUE(window) << "no window under memcheck; stderr:\n" << app.Stderr();
   ASSERT_TRUE(x.FocusWindow(*window));
   x.KeyDown("Right");
@@ -52,7 +58,7 @@ TEST(Memcheck, StartHoldKeysAndCloseRunClean) {
   std::this_thread::sleep_for(milliseconds{300});
   // Closed while Left is still held and its timer runs.
   x.RequestClose(*window);
-  const std::optional<int> status = app.WaitForExit(milliseconds{60000});
+  const std::optional<int> status = app.WaitForExit(MemcheckTimeout);
   x.KeyUp("Left");
 
   std::ifstream in(log);
@@ -84,7 +90,7 @@ TEST_F(Robustness, LossOfTheDisplayEndsTheProgramWithoutACrash) {
   X().KeyDown("Right");
   std::this_thread::sleep_for(milliseconds{50});
   Server.reset();  // the X server goes away under the running program
-  const std::optional<int> status = App->WaitForExit(milliseconds{5000});
+  const std::optional<int> status = App->WaitForExit(harness::ExitTimeout);
   ASSERT_TRUE(status) << "the program ran on without its display";
   EXPECT_GE(*status, 0) << "expected an exit, got " << DescribeStatus(status) << "; stderr:\n"
                         << App->Stderr();

@@ -16,12 +16,12 @@ namespace e2e {
 namespace {
 
 using harness::DescribeStatus;
+using harness::ExitTimeout;
+using harness::ScreenTimeout;
 using harness::White;
 using scene::testing_support::PanelBackColor;
 using scene::testing_support::SpriteColor;
 using std::chrono::milliseconds;
-
-constexpr milliseconds ExitTimeout{5000};
 
 std::string Describe(const platform::Rect& r) {
   return std::to_string(r.Width) + " x " + std::to_string(r.Height) + " at (" +
@@ -178,7 +178,8 @@ TEST_P(WithoutDisplay, ProgramPrintsOneLineAndExitsWithStatusOne) {
   std::optional<harness::RuntimeDirectory> runtime;
   std::vector<std::string> environment;
   if (GetParam().WithRuntimeDirectory) environment.push_back(runtime.emplace().Variable());
-  Program app(GetParam().Display, environment);
+  harness::Program app(
+      {.Path = MASKED_SPRITE_PROGRAM, .Display = GetParam().Display, .Environment = environment});
   const std::optional<int> status = app.WaitForExit(ExitTimeout);
   const std::string errors = app.Stderr();
   EXPECT_EQ(status, 1) << "expected exit status 1 within " << ExitTimeout.count()

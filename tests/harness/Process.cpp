@@ -140,9 +140,10 @@ std::string DescribeStatus(std::optional<int> status) {
 std::vector<std::string> CleanEnvironment(const std::vector<std::string>& extra) {
   // The tests choose the display themselves; an inherited one, a Wayland session found through
   // the runtime directory, or a video driver forced by the caller's shell would put the
-  // program somewhere else.
+  // program somewhere else, and the caller's Wine settings would take it out of the tests'
+  // own Wine prefix.
   constexpr std::string_view Dropped[] = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SDL_"};
+      "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SDL_", "WINE"};
   std::vector<std::string> environment;
   for (char** var = environ; *var != nullptr; ++var) {
     const std::string_view entry(*var);

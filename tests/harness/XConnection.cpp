@@ -62,31 +62,35 @@ std::optional<std::string> WmName(Display* display, Window window) {
   return text;
 }
 
-// The first viewable child of `root` with the title, if there is one.
 // A window manager puts each top-level window into a frame of its own, one or two levels down.
 constexpr int FrameDepth = 3;
 
-std::optional<WindowId> FindChild(Display* display, Window root, std::string_view title,
-                                  int depth = FrameDepth) {
+// The window's title: _NET_WM_NAME, else WM_NAME.
+std::optional<std::string> TitleOf(Display* display, Window window) {
+  std::optional<std::string> title = NetWmName(display, window);
+  return title ? title : WmName(display, window);
+}
+
+// Calls `visit` with each viewable window under `root` down to `depth` levels, a window before
+// its children, until it returns true; returns whether it did.
+template <typename Visit>
+bool VisitViewable(Display* display, Window root, int depth, Visit&& visit) {
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  std::optional<WindowId> found;
-  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) return found;
-  for (unsigned int i = 0; i < count && !found; ++i) {
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) return false;
+  bool done = false;
+  for (unsigned int i = 0; i < count && !done; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
         attributes.map_state != IsViewable) {
       continue;
     }
-    if (NetWmName(display, children[i]) == title || WmName(display, children[i]) == title) {
-      found = children[i];
-    } else if (depth > 1) {
-      found = FindChild(display, children[i], title, depth - 1);
-    }
+    done =
+        visit(children[i]) || (depth > 1 && VisitViewable(display, children[i], depth - 1, visit));
   }
   if (children != nullptr) XFree(children);
-  return found;
+  return done;
 }
 
 // Xdotool's names for the modifiers, which the tests' chords use.
@@ -135,12 +139,31 @@ platform::Size XConnection::ScreenSize(int screen) {
 std::optional<WindowId> XConnection::FindWindow(std::string_view title, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    for (int screen = 0; screen < Screens(); ++screen) {
-      if (auto found = FindChild(Display_, RootWindow(Display_, screen), title)) return found;
+    std::optional<WindowId> found;
+    for (int screen = 0; screen < Screens() && !found; ++screen) {
+      VisitViewable(Display_, RootWindow(Display_, screen), FrameDepth, [&](Window window) {
+        if (NetWmName(Display_, window) == title || WmName(Display_, window) == title) {
+          found = window;
+        }
+        return found.has_value();
+      });
     }
-    if (Clock::now() >= deadline) return std::nullopt;
+    if (found || Clock::now() >= deadline) return found;
     std::this_thread::sleep_for(RetryInterval);
   }
+}
+
+std::vector<std::string> XConnection::WindowTitles() {
+  std::vector<std::string> titles;
+  for (int screen = 0; screen < Screens(); ++screen) {
+    VisitViewable(Display_, RootWindow(Display_, screen), FrameDepth, [&](Window window) {
+      if (std::optional<std::string> title = TitleOf(Display_, window)) {
+        titles.push_back(std::move(*title));
+      }
+      return false;
+    });
+  }
+  return titles;
 }
 
 std::optional<platform::Rect> XConnection::ClientGeometry(WindowId window) {

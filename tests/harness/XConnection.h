@@ -34,6 +34,9 @@ class XConnection {
   // The first mapped top-level window titled `title` (_NET_WM_NAME or WM_NAME) on any screen,
   // looked for until `timeout` has passed.
   std::optional<WindowId> FindWindow(std::string_view title, std::chrono::milliseconds timeout);
+  // The titles of the viewable windows that FindWindow looks among, to say what there was
+  // when it found nothing.
+  std::vector<std::string> WindowTitles();
   // The window's client area in its screen's coordinates.
   std::optional<platform::Rect> ClientGeometry(WindowId window);
   // What the window shows in `area` (window coordinates), decoded through its visual and

@@ -4,6 +4,37 @@
 cmake_minimum_required(VERSION 3.25)
 set(wine_environment WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
+# wineserver keeps its socket and lock file in a folder of the temporary folder: Debian's Wine
+# in wine-XXXXXX (named in the prefix's file "wineserver"), upstream's in .wine-<uid>, each in a
+# server-<device>-<inode> of the prefix folder. The socket goes with the server, the lock file
+# and the folders stay unless they are removed with the prefix.
+function(remove_server_folder prefix temporary)
+  if(EXISTS "${prefix}/wineserver")
+    file(STRINGS "${prefix}/wineserver" name LIMIT_COUNT 1)
+    # Wine makes it where TMPDIR says, as the prefix was made, or in /tmp.
+    foreach(base IN ITEMS "${temporary}" /tmp)
+      if(name MATCHES "^wine-[A-Za-z0-9]+$" AND IS_DIRECTORY "${base}/${name}")
+        file(REMOVE_RECURSE "${base}/${name}")
+      endif()
+    endforeach()
+    return()
+  endif()
+  execute_process(COMMAND stat -c "%d;%i" "${prefix}" OUTPUT_VARIABLE ids
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR NOT ids MATCHES "^[0-9]+;[0-9]+$")
+    return()
+  endif()
+  set(hex "")
+  foreach(id IN LISTS ids)
+    math(EXPR id "${id}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" id "${id}")
+    list(APPEND hex "${id}")
+  endforeach()
+  list(JOIN hex "-" hex)
+  file(REMOVE_RECURSE "/tmp/.wine-${uid}/server-${hex}")
+endfunction()
+
 # Ends the prefix's processes and removes it, with the file that names it.
 function(remove_prefix)
   if(NOT EXISTS "${PATH_FILE}")
@@ -16,6 +47,8 @@ function(remove_prefix)
                             wineserver -k OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
                             wineserver -w OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
+    get_filename_component(temporary "${prefix}" DIRECTORY)
+    remove_server_folder("${prefix}" "${temporary}")
     file(REMOVE_RECURSE "${prefix}")
   endif()
   file(REMOVE "${PATH_FILE}")

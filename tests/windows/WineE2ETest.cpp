@@ -5,61 +5,32 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "harness/Artifacts.h"
-#include "harness/Process.h"
+#include "harness/WindowFixture.h"
 #include "harness/WindowManager.h"
-#include "harness/XServer.h"
-#include "support/SceneFixture.h"
 #include "windows/WinePrefix.h"
 
 namespace windows_e2e {
 namespace {
 
 using harness::DescribeStatus;
+using harness::ExitTimeout;
+using harness::StillInterval;
 using harness::WindowId;
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
-// Wine's first start on a new display also starts its server and desktop process.
-constexpr milliseconds WindowTimeout{30000};
-constexpr milliseconds ScreenTimeout{5000};
-constexpr milliseconds ExitTimeout{10000};
-// Long enough for about twenty ticks; the tests only need the sprite to have moved.
-constexpr milliseconds HoldTime{200};
-// Time for the release to reach the program through Wine and a tick under way to show.
-constexpr milliseconds SettleTime{300};
-// Long enough for a sprite still running to move a step or two between two screenshots.
-constexpr milliseconds StillInterval{100};
 constexpr int32_t Step = scene::StepPixels;
 constexpr int32_t MostSteps = 100;
 
 constexpr std::string_view WindowsProgram = MASKED_SPRITE_WINDOWS_EXE;
 constexpr std::string_view WindowsDamagedProgram = MASKED_SPRITE_WINDOWS_DAMAGED_EXE;
 
-// One run of a Windows program under `wine`, with its stderr kept; ended when it goes.
-class WineRun {
- public:
-  WineRun(const WinePrefix& prefix, const std::string& display, std::string_view program)
-      : Process_({.Argv = {"wine", std::string(program)},
-                  .Environment = prefix.Environment(display),
-                  .StderrFd = Stderr_.Descriptor()}) {}
-
-  std::optional<int> WaitForExit(milliseconds timeout) { return Process_.WaitFor(timeout); }
-  std::string Stderr() const { return Stderr_.Contents(); }
-
- private:
-  harness::CaptureFile Stderr_;
-  harness::ChildProcess Process_;
-};
-
-class WineTest : public scene::testing_support::SceneFixture {
+class WineTest : public harness::WindowFixture {
  protected:
   // One prefix for the whole run: booting one takes seconds, starting a program in it does not.
   static void SetUpTestSuite() {
@@ -85,94 +56,44 @@ class WineTest : public scene::testing_support::SceneFixture {
           << program << " does not exist: build it with cmake --workflow --preset windows";
     }
     ASSERT_TRUE(Prefix) << "no Wine prefix: " << PrefixError;
-    Server = std::make_unique<harness::XServer>(ServerOptions);
+    StartServer(ServerOptions);
     Manager = std::make_unique<harness::WindowManager>(*Server);
   }
 
-  void TearDown() override {
-    if (App && HasFailure()) std::cout << "The program's stderr:\n" << App->Stderr() << "\n";
-    App.reset();
+  void StopCompanions() override {
     // The prefix's server and desktop process belong to this test's display, which goes next.
     if (Prefix) Prefix->Stop();
     Manager.reset();
-    Server.reset();
   }
 
-  harness::XConnection& X() { return Server->X(); }
-
-  // Starts `program` and waits for a window titled `title`.
-  WindowId Start(std::string_view program, std::string_view title) {
-    App = std::make_unique<WineRun>(*Prefix, Server->DisplayName(), program);
-    const std::optional<WindowId> window = X().FindWindow(title, WindowTimeout);
-    if (!window) {
-      ADD_FAILURE() << "expected a window titled \"" << title << "\" within "
-                    << WindowTimeout.count() << " ms; none came, and the program is "
-                    << DescribeStatus(App->WaitForExit(milliseconds{0})) << " with stderr:\n"
-                    << App->Stderr();
-      return 0;
-    }
-    return *window;
-  }
-
-  platform::Image Shot() {
-    std::optional<platform::Image> shot = X().Screenshot(FormWindow);
-    if (!shot) {
-      ADD_FAILURE() << "cannot read the program's window; it is "
-                    << DescribeStatus(App->WaitForExit(milliseconds{0}));
-      return {};
-    }
-    return std::move(*shot);
-  }
-
-  // Takes screenshots until one equals `expected` or the time is up; returns the last.
-  platform::Image WaitForScreen(const platform::Image& expected) {
-    const auto deadline = Clock::now() + ScreenTimeout;
-    for (;;) {
-      platform::Image shot = Shot();
-      if (shot == expected || shot.Width() == 0 || Clock::now() >= deadline) return shot;
-      std::this_thread::sleep_for(milliseconds{10});
-    }
-  }
-
-  std::string Mismatch(const platform::Image& got, const platform::Image& expected) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string base =
-        std::string(WINE_ARTIFACT_DIR) + "/" + test->test_suite_name() + "." + test->name();
-    harness::SavePicture(got, base + "-screenshot.png");
-    harness::SavePicture(expected, base + "-expected.png");
-    return scene::testing_support::FirstDifference(got, expected) + "; see " + base + "-*.png";
+  // `program` under wine in the run's prefix.
+  harness::Launch UnderWine(std::string_view program) {
+    return {.Path = std::string(program),
+            .Launcher = {"wine"},
+            .Environment = Prefix->Variables(),
+            .WindowTimeout = harness::WineWindowTimeout};
   }
 
   // Starts the program, gives its window the keyboard focus and waits for its first frame.
   void StartWithFirstFrame() {
-    FormWindow = Start(WindowsProgram, Form->Caption());
-    ASSERT_NE(FormWindow, 0u);
-    ASSERT_TRUE(X().FocusWindow(FormWindow))
-        << "expected the window to take the keyboard focus; it is on " << X().FocusedWindow();
+    StartForm(UnderWine(WindowsProgram));
+    if (HasFatalFailure()) return;
+    FocusProgram();
+    if (HasFatalFailure()) return;
     const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
     const platform::Image got = WaitForScreen(first);
     ASSERT_TRUE(got == first) << "expected the first frame: " << Mismatch(got, first);
   }
 
-  void HoldRight() {
-    X().KeyDown("Right");
-    std::this_thread::sleep_for(HoldTime);
-    X().KeyUp("Right");
-    std::this_thread::sleep_for(SettleTime);
-  }
-
   static inline std::unique_ptr<WinePrefix> Prefix;
   static inline std::string PrefixError;
   harness::XServerOptions ServerOptions;
-  std::unique_ptr<harness::XServer> Server;
   std::unique_ptr<harness::WindowManager> Manager;
-  std::unique_ptr<WineRun> App;
-  WindowId FormWindow = 0;
 };
 
 TEST_F(WineTest, OpensForm1WithItsClientSize) {
-  FormWindow = Start(WindowsProgram, Form->Caption());
-  ASSERT_NE(FormWindow, 0u);
+  StartForm(UnderWine(WindowsProgram));
+  if (HasFatalFailure()) return;
   const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
   ASSERT_TRUE(client) << "expected to read the window's geometry";
   EXPECT_EQ(client->Width, Form->ClientSize().Width);
@@ -189,7 +110,7 @@ TEST_F(WineTest, ShowsExactlyTheFirstFrameOfTheHeadlessWindow) {
 TEST_F(WineTest, RightHeldMovesTheSpriteByWholeStepsAndTheReleaseStopsIt) {
   StartWithFirstFrame();
   if (HasFatalFailure()) return;
-  HoldRight();
+  HoldKey("Right");
   const platform::Image moved = Shot();
   std::optional<int32_t> column;
   for (int32_t x = scene::StartX + Step; x <= scene::StartX + MostSteps * Step && !column;
@@ -212,7 +133,7 @@ TEST_F(WineTest, TabTakesTheFocusFromTheFloorAndTheArrowsThenMoveNothing) {
   const platform::Image tabbed = ExpectedFrame(scene::StartX, scene::StartY);
   const platform::Image got = WaitForScreen(tabbed);
   ASSERT_TRUE(got == tabbed) << "expected the focus on the sprite panel: " << Mismatch(got, tabbed);
-  HoldRight();
+  HoldKey("Right");
   const platform::Image after = Shot();
   EXPECT_TRUE(after == tabbed) << "the arrows moved the sprite without the floor's focus: "
                                << Mismatch(after, tabbed);
@@ -228,7 +149,8 @@ TEST_F(WineTest, ClosingTheWindowEndsItWithStatusZero) {
 }
 
 TEST_F(WineTest, ADamagedPictureShowsTheErrorBoxAndEndsWithStatusOne) {
-  const WindowId box = Start(WindowsDamagedProgram, "masked-sprite");
+  Start(UnderWine(WindowsDamagedProgram));
+  const WindowId box = FindWindow("masked-sprite");
   ASSERT_NE(box, 0u);
   // The message is on stderr too, once, and the box waits for OK.
   const std::string errors = App->Stderr();
@@ -285,8 +207,8 @@ class WineDpi : public WineTest, public ::testing::WithParamInterface<DpiCase> {
 };
 
 TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
-  FormWindow = Start(WindowsProgram, Form->Caption());
-  ASSERT_NE(FormWindow, 0u);
+  StartForm(UnderWine(WindowsProgram));
+  if (HasFatalFailure()) return;
   const int32_t k = GetParam().Scale;
   const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
   ASSERT_TRUE(client) << "expected to read the window's geometry";

@@ -2,8 +2,11 @@
 #include "windows/WinePrefix.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -29,6 +32,30 @@ std::filesystem::path MakeTemporaryFolder() {
   return pattern;
 }
 
+// wineserver keeps its socket and lock file in a folder of the temporary folder: Debian's Wine
+// in wine-XXXXXX (named in the prefix's file "wineserver"), upstream's in .wine-<uid>, each in a
+// server-<device>-<inode> of the prefix folder. The lock file stays when the server has gone.
+std::filesystem::path ServerFolder(const std::filesystem::path& prefix) {
+  std::ifstream named(prefix / "wineserver");
+  std::string name;
+  if (named && std::getline(named, name)) {
+    if (!name.starts_with("wine-") || name.find('/') != std::string::npos) return {};
+    // Wine makes it where TMPDIR says, as the prefix was made, or in /tmp.
+    for (const std::filesystem::path& base :
+         {prefix.parent_path(), std::filesystem::path("/tmp")}) {
+      if (std::filesystem::is_directory(base / name)) return base / name;
+    }
+    return {};
+  }
+  struct stat info {};
+  if (::stat(prefix.c_str(), &info) != 0) return {};
+  char folder[64];
+  std::snprintf(folder, sizeof folder, "server-%llx-%llx",
+                static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return std::filesystem::path("/tmp") / (".wine-" + std::to_string(::getuid())) / folder;
+}
+
 }  // namespace
 
 WinePrefix::WinePrefix(const std::filesystem::path& pathFile) {
@@ -40,8 +67,8 @@ WinePrefix::WinePrefix(const std::filesystem::path& pathFile) {
   }
   Path_ = MakeTemporaryFolder();
   Owned_ = true;
-  const harness::CommandResult boot =
-      harness::RunCommand({"wineboot", "--init"}, Environment(), BootTimeout);
+  const harness::CommandResult boot = harness::RunCommand(
+      {"wineboot", "--init"}, harness::CleanEnvironment(Variables()), BootTimeout);
   if (boot.ExitStatus != 0) {
     throw std::runtime_error("wineboot --init failed in " + Path_.string() + " (" +
                              harness::DescribeStatus(boot.ExitStatus) + "):\n" + boot.Output);
@@ -53,26 +80,20 @@ WinePrefix::~WinePrefix() {
   if (!Owned_) return;
   Stop();
   std::error_code ignored;
+  if (const std::filesystem::path server = ServerFolder(Path_); !server.empty()) {
+    std::filesystem::remove_all(server, ignored);
+  }
   std::filesystem::remove_all(Path_, ignored);
 }
 
-std::vector<std::string> WinePrefix::Environment(const std::string& display) const {
-  // Wine settings of the caller's would reach the program too; the prefix's own go in their
-  // place.
-  std::vector<std::string> environment;
-  for (std::string& entry : harness::CleanEnvironment()) {
-    if (!std::string_view(entry).starts_with("WINE")) environment.push_back(std::move(entry));
-  }
-  environment.insert(environment.end(), {"WINEPREFIX=" + Path_.string(), "WINEDEBUG=-all",
-                                         "WINEDLLOVERRIDES=mscoree,mshtml="});
-  if (!display.empty()) environment.push_back("DISPLAY=" + display);
-  return environment;
+std::vector<std::string> WinePrefix::Variables() const {
+  return {"WINEPREFIX=" + Path_.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
 }
 
 void WinePrefix::Stop() const {
   // -k asks the server to end every process of the prefix; -w then waits until it has gone.
-  harness::RunCommand({"wineserver", "-k"}, Environment(), StopTimeout);
-  harness::RunCommand({"wineserver", "-w"}, Environment(), StopTimeout);
+  harness::RunCommand({"wineserver", "-k"}, harness::CleanEnvironment(Variables()), StopTimeout);
+  harness::RunCommand({"wineserver", "-w"}, harness::CleanEnvironment(Variables()), StopTimeout);
 }
 
 void WinePrefix::SetDpi(int dpi) const {
@@ -80,7 +101,7 @@ void WinePrefix::SetDpi(int dpi) const {
   const harness::CommandResult set =
       harness::RunCommand({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
                            "/t", "REG_DWORD", "/d", std::to_string(dpi), "/f"},
-                          Environment(), RegistryTimeout);
+                          harness::CleanEnvironment(Variables()), RegistryTimeout);
   if (set.ExitStatus != 0) {
     throw std::runtime_error("cannot set Wine's dpi to " + std::to_string(dpi) + " (" +
                              harness::DescribeStatus(set.ExitStatus) + "):\n" + set.Output);

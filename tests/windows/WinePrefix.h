@@ -18,9 +18,9 @@ class WinePrefix {
   WinePrefix& operator=(const WinePrefix&) = delete;
 
   const std::filesystem::path& Path() const { return Path_; }
-  // The environment of a Wine process in the prefix: its folder, no debug output, no offer to
-  // install Mono or Gecko, and `display` (":N") for its windows when one is given.
-  std::vector<std::string> Environment(const std::string& display = "") const;
+  // What a Wine process in the prefix has set on top of a clean environment: its folder, no
+  // debug output, no offer to install Mono or Gecko.
+  std::vector<std::string> Variables() const;
   // Ends every process of the prefix and waits until its server has gone, so that the next
   // program starts with a server and a desktop process on its own display.
   void Stop() const;

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs ./test.sh, as a newcomer would, in a fresh root of a Debian release: the committed tree
+# (git archive of HEAD) in a minbase root with nothing installed, where test.sh installs what
+# it needs, builds and runs every test, its Xvfb and weston servers included.
+#
+# Usage: scripts/test-debian.sh [RELEASE]   (as root; RELEASE is a codename, trixie by default)
+# Needs debootstrap, debian-archive-keyring and wget (scripts/install-deps.sh deb has them).
+# Cached in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite, keyed by the date of the mirror's
+# Release file: the pristine root, the root with the test group's packages installed (keyed
+# by scripts/install-deps.sh too, since it names them) and the downloaded .debs. A run with
+# all of them cached only unpacks a root, builds and tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+release=${1:-trixie}
+started=$SECONDS
+# shellcheck source=scripts/debian-root.sh
+source "$source_dir/scripts/debian-root.sh"
+trap root_cleanup EXIT
+trap 'exit 130' INT TERM
+new_work "test-$release"
+
+step() { echo "== $release: $* ($((SECONDS - started)) s)"; }
+
+# The tree as committed, so that nothing of this checkout's builds or caches goes in.
+copy_tree() {
+  rm -rf "$root/src" && mkdir -p "$root/src" &&
+    git -C "$source_dir" archive --format=tar HEAD | tar -C "$root/src" -x
+}
+
+run_in_root() {
+  in_root CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}" sh -c "cd /src && $1"
+}
+
+step "the pristine root"
+pristine=$(pristine_root "$release")
+deps_key=$(sha256sum scripts/install-deps.sh | cut -c1-12)
+stamp=$(basename "$pristine" .tar)
+stamp=${stamp#"$release"-minbase-}
+ready=$(cached_name "$cache_dir/$release-test" "$stamp" "-$deps_key.tar")
+[ -n "$ready" ] || ready=$cache_dir/$release-test-$stamp-$deps_key.tar
+
+if [ ! -f "$ready" ]; then
+  step "the test group's packages, installed once into a copy of it"
+  unpack_root "$pristine"
+  copy_tree
+  apt_in_root update
+  run_in_root "scripts/install-deps.sh test"
+  root_unmount
+  rm -rf "$root/src" "$root/var/lib/apt/lists"/*_dists_* "$root/tmp"/*
+  tar --numeric-owner -C "$root" -cf "$ready.partial" . && mv "$ready.partial" "$ready"
+  rm -rf --one-file-system "$root"
+fi
+
+step "a fresh copy of the root with the test group"
+unpack_root "$ready"
+copy_tree
+step "./test.sh"
+status=0
+run_in_root ./test.sh || status=$?
+step "done, status $status"
+exit "$status"

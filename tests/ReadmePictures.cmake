@@ -1,0 +1,23 @@
+# Checks that every picture the README shows (![caption](path)) is in the repository.
+# Usage: cmake -DSOURCE_DIR=<the source tree> -P ReadmePictures.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(REGEX MATCHALL "!\\[[^]]*\\]\\([^) ]+" paths "${readme}")
+list(TRANSFORM paths REPLACE "^!\\[[^]]*\\]\\(" "")
+# Pictures on the web are not the repository's to hold.
+list(FILTER paths EXCLUDE REGEX "^[a-z]+://")
+list(LENGTH paths count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "README.md shows no picture; the check would check nothing")
+endif()
+set(missing "")
+foreach(path IN LISTS paths)
+  if(NOT EXISTS "${SOURCE_DIR}/${path}")
+    list(APPEND missing "${path}")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing ", " missing)
+  message(FATAL_ERROR "README.md shows pictures that are not in the repository: ${missing}")
+endif()
+message(STATUS "all ${count} pictures README.md shows are in the repository")

@@ -1,0 +1,36 @@
+// How long the real-window tests wait for the program and its screen, and hold and settle keys.
+#pragma once
+
+#include <chrono>
+
+namespace harness {
+
+// The program's window after a native start; a launcher that starts more (Wine's server and
+// desktop on a new display) says its own.
+constexpr std::chrono::milliseconds WindowTimeout{10000};
+// Wine's first start on a new display also starts its server and desktop process.
+constexpr std::chrono::milliseconds WineWindowTimeout{30000};
+// A screen showing what is expected: the first frame, a redraw after a resize or a click.
+constexpr std::chrono::milliseconds ScreenTimeout{5000};
+// The program's end after a close request, a signal or the loss of its display.
+constexpr std::chrono::milliseconds ExitTimeout{10000};
+// Programs under memcheck run some thirty times slower.
+constexpr std::chrono::milliseconds MemcheckTimeout{60000};
+// How often a wait looks again.
+constexpr std::chrono::milliseconds PollInterval{10};
+// A key held long enough for about twenty ticks; the tests only need the sprite to have moved.
+constexpr std::chrono::milliseconds HoldTime{200};
+// Long enough for a key release to reach the program (through Wine too), and for a timer that
+// ran on after the focus left to show itself in the next screenshots.
+constexpr std::chrono::milliseconds SettleTime{400};
+// Long enough for a sprite still running to move a step or two between two screenshots.
+constexpr std::chrono::milliseconds StillInterval{100};
+// Time for a key release to reach the program and for a tick already under way to show.
+constexpr std::chrono::milliseconds ReleaseTime{50};
+// SDL drops a click that comes within 10 ms of its window getting the keyboard focus, taking it
+// for the click that activated the window; the tests' clicks come well after that.
+constexpr std::chrono::milliseconds FocusSettleTime{50};
+// Time for a window manager to frame a new window and for the program to move it.
+constexpr std::chrono::milliseconds FramingTime{500};
+
+}  // namespace harness

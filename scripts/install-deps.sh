@@ -8,14 +8,18 @@ set -euo pipefail
 # draws the window's title bar on Wayland compositors that leave that to their clients.
 run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo)
 # SDL3 is Debian's from Debian 13 on. Debian 12 has none: scripts/build-deps.sh desktop builds it
-# from Debian 13's source (fetched with dpkg-dev's apt-get source), static, with X11, Wayland,
-# libdecor and xkbcommon linked in directly, which needs their headers and wayland-scanner.
-if apt-cache policy libsdl3-dev 2>/dev/null | grep -q 'Candidate: [0-9]'; then
-  run+=(libsdl3-dev)
-else
-  run+=(dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
-    libxss-dev libwayland-dev libxkbcommon-dev libdecor-0-dev wayland-protocols libegl-dev)
-fi
+# from Debian 13's source, static, with what the desktop group below installs. The release
+# decides, not apt's lists, which a fresh machine has not fetched yet.
+sdl3_from_debian() {
+  local version="" codename=""
+  if [ -r /etc/os-release ]; then
+    version=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  fi
+  # Debian 13 and later, and testing and unstable (a codename but no version).
+  if [[ "$version" =~ ^[0-9]+ ]] && [ "${BASH_REMATCH[0]}" -ge 13 ]; then return 0; fi
+  [ -n "$codename" ] && [ "$codename" != bookworm ]
+}
 # Unit tests (GoogleTest) and end-to-end tests: Xlib and XTest headers, Xvfb to run the
 # program on, and the X11 utilities (xdpyinfo, xprop) the harness checks its servers with.
 tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)
@@ -54,6 +58,11 @@ command -v npm >/dev/null || web+=(npm)
 desktop=(cmake g++ make pkg-config ninja-build dpkg-dev debian-archive-keyring libx11-dev
   libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libwayland-dev
   libxkbcommon-dev libdecor-0-dev libegl-dev libgl-dev libgles-dev)
+if sdl3_from_debian; then
+  run+=(libsdl3-dev)
+else
+  run+=("${desktop[@]}")
+fi
 # The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
 # its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
 # scripts/build-deps.sh windows builds SDL3 and libjpeg-turbo from; ninja makes those builds

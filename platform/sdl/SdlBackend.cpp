@@ -75,7 +75,7 @@ class SdlBackend final : public Backend {
     System_->PrepareWindow(Window_);
     ClientSize_ = clientSize;
     Rescale();
-    Place();
+    Place(Framed::NotYet);
     if (!icon.Empty()) SetIcon(icon);
   }
 
@@ -88,7 +88,7 @@ class SdlBackend final : public Backend {
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
     // off a small screen, the window moves down and right until it is on it.
     SDL_PumpEvents();
-    Place();
+    Place(Framed::Yes);
   }
 
   void Present(const Image& frame, std::span<const Rect> areas) override {
@@ -225,9 +225,12 @@ class SdlBackend final : public Backend {
     return true;
   }
 
+  // Whether a window manager has framed the window yet (it does once the window is shown).
+  enum class Framed { NotYet, Yes };
+
   // Centres the window in the screen's usable area where it fits; where it does not, its
   // top-left corner, and so its title bar, stays on the screen.
-  void Place() {
+  void Place(Framed framed) {
     if (!System_->PlacesWindow()) return;
     const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
     SDL_Rect usable{};
@@ -238,6 +241,10 @@ class SdlBackend final : public Backend {
     }
     int width = 0, height = 0;
     SDL_GetWindowSize(Window_, &width, &height);
+    // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
+    // moves it where it was placed before, less the frame, when it shows it, and openbox then
+    // drops the move that brings the title bar back on the screen.
+    if (framed == Framed::NotYet && (width > usable.w || height > usable.h)) return;
     const int x = usable.x + left + std::max(0, (usable.w - (width + left + right)) / 2);
     const int y = usable.y + top + std::max(0, (usable.h - (height + top + bottom)) / 2);
     int nowX = 0, nowY = 0;

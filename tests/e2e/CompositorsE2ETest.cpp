@@ -22,7 +22,7 @@ constexpr int32_t Step = scene::StepPixels;
 // Large enough for the window at scale 2 with sway's title bar, and for the pointer to be
 // parked away from it.
 constexpr platform::Size OutputSize{1400, 1300};
-constexpr int VirtualKeyboardRounds = 10;
+constexpr int VirtualKeyboardLaunches = 10;
 // Held past the compositor's key repeat delay (sway's is 600 ms), so that the program repeats
 // keys of the virtual keyboard's keymap, which goes when wtype ends.
 constexpr const char* HoldMilliseconds = "800";
@@ -99,28 +99,36 @@ TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
 }
 
 // wtype's virtual keyboard sends a keymap of its own for each run, and takes it away when it
-// ends; two keys held through it, run after run, must move the sprite and never end the
-// program.
+// ends. The crash this guards against (SDL 2.26's keyboard code on such a keymap) came in some
+// launches and not in others, so the program is started ten times, and each time two keys held
+// through the virtual keyboard must move the sprite and never end the program.
 class VirtualKeyboard : public Sway {};
 
-TEST_F(VirtualKeyboard, HoldingTwoKeysTenTimesNeverCrashes) {
+TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
   if (!std::filesystem::exists("/usr/bin/wtype")) GTEST_SKIP() << "wtype is not installed";
   StartAtScaleOne();
   if (IsSkipped() || HasFatalFailure()) return;
   const std::vector<std::string> environment =
       harness::CleanEnvironment(Compositor->ClientEnvironment());
-  for (int round = 0; round < VirtualKeyboardRounds && App->Running(); ++round) {
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  for (int launch = 0; launch < VirtualKeyboardLaunches; ++launch) {
+    SCOPED_TRACE("launch " + std::to_string(launch + 1));
+    if (launch > 0) {
+      StartProgram();
+      ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
+    }
     const harness::CommandResult typed = harness::RunCommand(
         {"wtype", "-P", "Right", "-P", "Down", "-s", HoldMilliseconds, "-p", "Down", "-p", "Right"},
         environment, ToolTimeout);
     ASSERT_EQ(typed.ExitStatus, 0) << typed.Output;
-    // Let the program take the keymap and the keys before the next keyboard comes.
+    // Let the program take the keys and the keyboard's going before it is looked at.
     std::this_thread::sleep_for(milliseconds{100});
+    ASSERT_TRUE(App->Running()) << ProgramState();
+    EXPECT_FALSE(FindFrame(first, milliseconds{0})) << "expected the keys to have moved the sprite";
+    const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=masked-sprite] kill"});
+    ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
+    ASSERT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
   }
-  std::this_thread::sleep_for(SettleTime);
-  ASSERT_TRUE(App->Running()) << ProgramState();
-  EXPECT_FALSE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY), milliseconds{0}))
-      << "expected the keys to have moved the sprite";
 }
 
 // cage started with its defaults maximises the one window it shows.

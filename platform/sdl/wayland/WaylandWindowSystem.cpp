@@ -10,6 +10,14 @@ namespace {
 
 class WaylandWindowSystem final : public WindowSystem {
  public:
+  WaylandWindowSystem() {
+    // Quirk 14: SDL has started, so libdecor is already in use where the compositor offers no
+    // decorations of its own (weston). Where it offers them, a compositor that answers with
+    // client-side ones (cage, by default) would make SDL 3.2 tear the toplevel down to map it
+    // again through libdecor, and it never comes back; it is left undecorated instead.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  }
+
   // The compositor scales: with high pixel density the window's pixels are the output's, and
   // the presenters fill them with whole blocks.
   SDL_WindowFlags WindowFlags() const override {

@@ -24,12 +24,12 @@ class WindowSystem {
   virtual SDL_WindowFlags WindowFlags() const = 0;
   // Mends what SDL leaves wrong in a new window before it is shown.
   virtual void PrepareWindow(SDL_Window*) {}
-  // The whole-number scale the desktop asks the program to draw at; 1 where the compositor
-  // scales windows itself.
-  virtual int32_t Scale(SDL_Window*) const { return 1; }
-  // The scale the desktop states for the window's screen, whole or not; the backend makes it a
-  // whole number that fits the screen (WholeScale).
-  virtual double DesktopScale(SDL_Window* window) const { return Scale(window); }
+  // The scale the desktop states for the window's screen, whole or not, malformed or not; the
+  // backend makes it a whole number that fits the screen (WholeScale).
+  virtual double DesktopScale(SDL_Window*) const { return 1.0; }
+  // Device pixels per unit of SDL's window sizes, positions and usable areas: 1 where SDL
+  // counts in pixels, the compositor's scale where it counts in logical units (Wayland).
+  virtual double PixelsPerPoint(SDL_Window*) const { return 1.0; }
   // Whether the program places its window itself (centred on the usable area), or leaves that
   // to the compositor.
   virtual bool PlacesWindow() const { return true; }

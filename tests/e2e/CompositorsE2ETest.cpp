@@ -191,16 +191,21 @@ class DesktopScales : public NestedDisplayFixture, public ::testing::WithParamIn
   }
 
   // How many pixels of the strips just right of and below `frame` differ from the output's
-  // plain background (sway and kwin draw no wallpaper), read in its top-left corner: a window
-  // larger than its frame, with an unpainted band, covers them.
-  int64_t CoveredAround(const platform::Rect& frame) {
+  // plain background (sway and kwin draw no wallpaper, read in the output's top-left corner)
+  // and from the window's own background, `painted`: a window larger than its frame, with an
+  // unpainted band, covers them. At a fractional scale no whole number of logical pixels is
+  // exactly 532 k x 511 k device pixels (at 1.5, 709.33 x 681.33), and a size that is no
+  // whole number of device pixels is resampled by the compositor where the window stands; the
+  // program takes the next size that is (710 x 682 at 1.5, 1065 x 1023 pixels) and paints the
+  // band of less than a block (1.5) or a few pixels (1.25) in its background.
+  int64_t CoveredAround(const platform::Rect& frame, platform::Color painted) {
     constexpr int32_t Strip = 4;
     int64_t covered = 0;
     const auto count = [&](const platform::Rect& area) {
       const platform::Rect inside = platform::Intersect(area, Last.Bounds());
       for (int32_t y = inside.Y; y < inside.Bottom(); ++y) {
         for (int32_t x = inside.X; x < inside.Right(); ++x) {
-          covered += Last.At(x, y) != Last.At(0, 0);
+          covered += Last.At(x, y) != Last.At(0, 0) && Last.At(x, y) != painted;
         }
       }
     };
@@ -218,7 +223,9 @@ TEST_P(DesktopScales, ShowTheFirstFrameInWholeBlocksWithNothingUnpainted) {
   const std::optional<platform::Point> at = FindFrame(expected);
   ASSERT_TRUE(at) << "expected the whole first frame in " << k << " x " << k << " blocks; "
                   << ProgramState() << Mismatch(expected);
-  EXPECT_EQ(CoveredAround({at->X, at->Y, expected.Width(), expected.Height()}), 0)
+  // The frame's top-left pixel is the window's background.
+  EXPECT_EQ(CoveredAround({at->X, at->Y, expected.Width(), expected.Height()}, expected.At(0, 0)),
+            0)
       << "the window reaches beyond its frame: an unpainted band; the output is "
       << Keep(Last, "output");
 }

@@ -194,23 +194,25 @@ class X11WindowSystem final : public WindowSystem {
     }
   }
 
-  int32_t Scale(SDL_Window* window) const override {
-    // Quirk 8: the desktop's whole-number scale, read as GNOME and Xft read it. SDL 3.2's content
-    // scale takes Xft.dpi before GDK_SCALE, cuts the dpi to whole numbers and keeps the first
-    // answer for the process.
+  double DesktopScale(SDL_Window* window) const override {
+    // Quirk 8: the desktop's scale, read as GTK and Xft read it: GDK_SCALE, a whole number,
+    // before Xft.dpi over 96. SDL 3.2's content scale takes Xft.dpi before GDK_SCALE, cuts the
+    // dpi to whole numbers and keeps the first answer for the process.
     if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
-      const long scale = std::strtol(gdk, nullptr, 10);
-      if (scale >= 1 && scale <= 8) return static_cast<int32_t>(scale);
+      // GTK reads it as a whole number ("1.5" is 1), and a value that is none as 1.
+      char* end = nullptr;
+      const long scale = std::strtol(gdk, &end, 10);
+      return end != gdk && scale >= 1 ? static_cast<double>(scale) : 1.0;
     }
     const X11Window x11 = X11Of(window);
     const char* resource =
         x11.Connection != nullptr ? XGetDefault(x11.Connection, "Xft", "dpi") : nullptr;
-    if (resource == nullptr) return 1;
-    const double dpi = std::strtod(resource, nullptr);
-    if (!(dpi > 0)) return 1;
+    if (resource == nullptr) return 1.0;
+    char* end = nullptr;
+    const double dpi = std::strtod(resource, &end);
     constexpr double BaseDpi = 96.0;
-    const long scale = std::lround(std::floor(dpi / BaseDpi + 0.5));
-    return static_cast<int32_t>(std::clamp(scale, 1L, 8L));
+    // Whatever is no number counts as 1; WholeScale refuses the rest of what is malformed.
+    return end != resource ? dpi / BaseDpi : 1.0;
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/core/Scale.h"
+#include "platform/core/SquareIcons.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
@@ -80,6 +81,9 @@ class SdlBackend final : public Backend {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The app id (Wayland) and window class (X11) by which desktops find the desktop entry,
+    // masked-sprite.desktop, and with it the theme's icons.
+    SDL_SetAppMetadata("Masked Sprite", nullptr, "masked-sprite");
     try {
       PrepareVideo();
     } catch (const std::runtime_error&) {
@@ -296,13 +300,27 @@ class SdlBackend final : public Backend {
     if (nowX != x || nowY != y) SDL_SetWindowPosition(Window_, x, y);
   }
 
+  // Square icons in every size the desktops show, the largest as SDL's main image and the
+  // others as its alternates, so that no window manager or task bar squeezes or blurs one.
   void SetIcon(const Image& icon) {
-    // The icon's top byte is its alpha.
-    SDL_Surface* s = SDL_CreateSurfaceFrom(icon.Width(), icon.Height(), SDL_PIXELFORMAT_ARGB8888,
-                                           const_cast<Color*>(icon.Row(0)), icon.Pitch() * 4);
-    if (s == nullptr) return;  // a missing icon is no reason to stop
-    SDL_SetWindowIcon(Window_, s);
-    SDL_DestroySurface(s);
+    const std::vector<Image> icons = SquareIcons(icon);
+    if (icons.empty()) return;
+    // The icons' top byte is their alpha.
+    const auto surfaceOf = [](const Image& image) {
+      return SDL_CreateSurfaceFrom(image.Width(), image.Height(), SDL_PIXELFORMAT_ARGB8888,
+                                   const_cast<Color*>(image.Row(0)), image.Pitch() * 4);
+    };
+    SDL_Surface* main = surfaceOf(icons.back());
+    if (main == nullptr) return;  // a missing icon is no reason to stop
+    for (size_t i = 0; i + 1 < icons.size(); ++i) {
+      SDL_Surface* alternate = surfaceOf(icons[i]);
+      if (alternate == nullptr) continue;
+      SDL_AddSurfaceAlternateImage(main, alternate);
+      SDL_DestroySurface(alternate);
+    }
+    SDL_SetWindowIcon(Window_, main);
+    SDL_DestroySurface(main);
+    System_->IconsSet(Window_, icons);
   }
 
   bool VideoReady_ = false;

@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
 // The output's scale changed while the program runs, as a user changes it in the settings.
 class LiveScale : public NestedDisplayFixture {};
 
-TEST_F(LiveScale, SwayFromTwoToOneAndAHalfIsFollowed) {
+TEST_F(LiveScale, SwayFromTwoToOneAndAHalfAndOneIsFollowed) {
   StartCompositor({.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 2});
   if (IsSkipped() || HasFatalFailure()) return;
   StartProgram();
@@ -275,6 +275,11 @@ TEST_F(LiveScale, SwayFromTwoToOneAndAHalfIsFollowed) {
   std::this_thread::sleep_for(SettleTime);
   EXPECT_TRUE(FindFrame(expected))
       << "after the change to 1.5; " << ProgramState() << Mismatch(expected);
+  // At 1 the blocks become single pixels: the window shrinks to its own size.
+  const harness::CommandResult back = Compositor->SwayMessage({"output * scale 1"});
+  ASSERT_EQ(back.ExitStatus, 0) << back.Output;
+  const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
+  EXPECT_TRUE(FindFrame(single)) << "after the change to 1; " << ProgramState() << Mismatch(single);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <wayland-client.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/sdl/wayland/WaylandPresenter.h"
@@ -46,6 +47,14 @@ ScalingGlobals AskScalingGlobals(SDL_Window* window) {
   return globals;
 }
 
+// Compositors state scales in 120ths. SDL works an output's scale out from its logical size,
+// which the compositor rounded to whole logical pixels (1400 pixels at 1.5 are 933 logical,
+// which gives 1.50054): the nearest step is the scale the output was set to.
+double InScaleSteps(double scale) {
+  constexpr double Steps = 120.0;
+  return std::round(scale * Steps) / Steps;
+}
+
 class WaylandWindowSystem final : public WindowSystem {
  public:
   // With high pixel density SDL reports the compositor's scale and gives the surface a viewport
@@ -57,13 +66,13 @@ class WaylandWindowSystem final : public WindowSystem {
   void PrepareWindow(SDL_Window* window) override { Globals_ = AskScalingGlobals(window); }
 
   // The scale the compositor prefers for the window where it says so (fractional scaling);
-  // otherwise the scale of the window's output, which SDL works out from the output's logical
+  // otherwise (Quirk 14) the scale of the window's output, which SDL works out from the output's logical
   // size, fractional too, and follows when the output's setting changes (SDL's window scale
   // follows only outputs entered and left).
   double DesktopScale(SDL_Window* window) const override {
     if (!Globals_.FractionalScale) {
       const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window));
-      if (mode != nullptr && mode->pixel_density > 0.0F) return mode->pixel_density;
+      if (mode != nullptr && mode->pixel_density > 0.0F) return InScaleSteps(mode->pixel_density);
     }
     return SDL_GetWindowDisplayScale(window);
   }

@@ -17,6 +17,7 @@
 #include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -220,6 +221,28 @@ class X11WindowSystem final : public WindowSystem {
     // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
     // for its pixel size and finds no format).
     return {MakeSurfacePresenter, MakeX11Presenter};
+  }
+
+  void IconsSet(SDL_Window* window, const std::vector<Image>& icons) override {
+    // Quirk 13: SDL 3.2 writes only the main image into _NET_WM_ICON; window managers pick the
+    // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
+    // each as its width, height and rows of ARGB, one pixel to a long as Xlib wants it.
+    const X11Window x11 = X11Of(window);
+    if (x11.Connection == nullptr || icons.empty()) return;
+    std::vector<long> property;
+    for (const Image& icon : icons) {
+      property.push_back(icon.Width());
+      property.push_back(icon.Height());
+      for (int32_t y = 0; y < icon.Height(); ++y) {
+        const Color* row = icon.Row(y);
+        property.insert(property.end(), row, row + icon.Width());
+      }
+    }
+    const Atom netWmIcon = XInternAtom(x11.Connection, "_NET_WM_ICON", False);
+    XChangeProperty(x11.Connection, x11.Id, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(property.data()),
+                    static_cast<int>(property.size()));
+    XFlush(x11.Connection);
   }
 
   std::optional<std::string> TakeError() override {

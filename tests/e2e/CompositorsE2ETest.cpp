@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 #include "e2e/NestedDisplayFixture.h"
@@ -250,6 +251,42 @@ TEST_P(DesktopScales, GiveEachPanelTheFocusOnAClick) {
     EXPECT_EQ(FindFrame(focused), at)
         << "a click on " << panel->Name() << " did not give it the focus" << Mismatch(focused);
   }
+}
+
+// Holding Right moves the sprite by whole steps in whole blocks; the rate is recorded
+// (TicksPerSecond), not checked: a loaded machine makes any timed figure here a guess, and the
+// tick rate's target is met by bench/.
+TEST_P(DesktopScales, MoveTheSpriteByWholeStepsWhileRightIsHeld) {
+  StartScaled();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int32_t k = BlockOf(GetParam().Scale);
+  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const std::optional<platform::Point> at = FindFrame(first);
+  ASSERT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
+                  << Mismatch(first);
+  // Short enough that the sprite stays on the floor (about 30 steps).
+  constexpr milliseconds Hold{300};
+  const auto down = std::chrono::steady_clock::now();
+  X().KeyDown("Right");
+  std::this_thread::sleep_for(Hold);
+  X().KeyUp("Right");
+  const double held =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - down).count();
+  std::this_thread::sleep_for(SettleTime);
+  const std::optional<platform::Image> shot = OutputShot();
+  ASSERT_TRUE(shot);
+  const platform::Image seen =
+      testing_support::Crop(*shot, {at->X, at->Y, first.Width(), first.Height()});
+  std::optional<int32_t> column;
+  for (int32_t x = scene::StartX + Step; x <= scene::StartX + 60 * Step && !column; x += Step) {
+    if (seen == InBlocks(ExpectedFrame(x, scene::StartY), k)) column = x;
+  }
+  Last = seen;
+  ASSERT_TRUE(column) << "expected the sprite moved right by whole steps in " << k << " x " << k
+                      << " blocks" << Mismatch(first);
+  const double ticks = (*column - scene::StartX) / Step / held;
+  RecordProperty("TicksPerSecond", std::to_string(ticks));
+  std::cout << "[ measured ] " << GetParam().Name << ": " << ticks << " ticks a second\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,

@@ -66,8 +66,8 @@ class WaylandWindowSystem final : public WindowSystem {
   void PrepareWindow(SDL_Window* window) override { Globals_ = AskScalingGlobals(window); }
 
   // The scale the compositor prefers for the window where it says so (fractional scaling);
-  // otherwise (Quirk 14) the scale of the window's output, which SDL works out from the output's logical
-  // size, fractional too, and follows when the output's setting changes (SDL's window scale
+  // otherwise (Quirk 14) the scale of the window's output, which SDL works out from the output's
+  // logical size, fractional too, and follows when the output's setting changes (SDL's window scale
   // follows only outputs entered and left).
   double DesktopScale(SDL_Window* window) const override {
     if (!Globals_.FractionalScale) {

@@ -15,6 +15,7 @@
 #include "assets/Palette.h"
 #include "platform/picture/BmpLayout.h"
 #include "platform/core/Image.h"
+#include "platform/core/SquareIcons.h"
 #include "platform/picture/TurboJpegHandle.h"
 #include "tools/Png.h"
 
@@ -669,54 +670,13 @@ platform::Image MakeSquareIcon(const RgbImage& sprite, const RgbImage& mask) {
   return icon;
 }
 
-// An area-averaged (box) resample of a square image to `size` x `size`: each pixel of the result
-// averages the source pixels it covers, weighted by the overlap, with the colours premultiplied
-// by their alpha so that the transparent surround does not darken the edge. The sums are kept
-// in integers, in units in which a source pixel is `size` long and a result pixel as long as
-// the source is wide, so that the output is the same on every machine.
-platform::Image BoxResample(const platform::Image& source, int size) {
-  const int64_t from = source.Width();
-  const uint64_t area = static_cast<uint64_t>(from * from);
-  platform::Image out(size, size, 0);
-  for (int dy = 0; dy < size; ++dy) {
-    for (int dx = 0; dx < size; ++dx) {
-      uint64_t alpha = 0;
-      std::array<uint64_t, 3> channels{};
-      for (int64_t sy = dy * from / size; sy * size < (dy + 1) * from; ++sy) {
-        const int64_t overlapY =
-            std::min((dy + 1) * from, (sy + 1) * size) - std::max(dy * from, sy * size);
-        for (int64_t sx = dx * from / size; sx * size < (dx + 1) * from; ++sx) {
-          const int64_t overlapX =
-              std::min((dx + 1) * from, (sx + 1) * size) - std::max(dx * from, sx * size);
-          const platform::Color pixel =
-              source.At(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-          const uint64_t weight = static_cast<uint64_t>(overlapX * overlapY) * (pixel >> 24);
-          alpha += weight;
-          channels[0] += weight * platform::RedOf(pixel);
-          channels[1] += weight * platform::GreenOf(pixel);
-          channels[2] += weight * platform::BlueOf(pixel);
-        }
-      }
-      if (alpha == 0) continue;
-      const auto average = [&](uint64_t sum) {
-        return static_cast<uint8_t>((sum + alpha / 2) / alpha);
-      };
-      const auto opacity = static_cast<platform::Color>((alpha + area / 2) / area);
-      out.Set(dx, dy,
-              (opacity << 24) |
-                  platform::Rgb(average(channels[0]), average(channels[1]), average(channels[2])));
-    }
-  }
-  return out;
-}
-
 // Writes masked-sprite-48.png and its larger siblings, installed as the hicolor theme's icons.
 void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite,
                     const RgbImage& mask) {
   const platform::Image square = MakeSquareIcon(sprite, mask);
   for (const int size : MenuIconSizes)
     WriteFile(iconDir / ("masked-sprite-" + std::to_string(size) + ".png"),
-              tools::EncodePng(BoxResample(square, size), tools::PngChannels::Rgba));
+              tools::EncodePng(platform::BoxResample(square, size), tools::PngChannels::Rgba));
 }
 
 // --- The Windows icon -------------------------------------------------------------------------
@@ -760,7 +720,7 @@ void WriteWindowsIcon(const std::filesystem::path& iconDir, const RgbImage& spri
                       const RgbImage& mask) {
   const platform::Image square = MakeSquareIcon(sprite, mask);
   std::vector<platform::Image> images;
-  for (const int size : WindowsIconSizes) images.push_back(BoxResample(square, size));
+  for (const int size : WindowsIconSizes) images.push_back(platform::BoxResample(square, size));
   EnsureDirectory(iconDir / "windows");
   WriteFile(iconDir / "windows" / "masked-sprite.ico", EncodeIco(images));
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/core/Scale.h"
+#include "platform/core/SquareIcons.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
@@ -26,6 +27,34 @@ std::runtime_error CannotOpen(const std::string& reason) {
 
 int32_t DivideRoundingUp(int32_t value, int32_t by) {
   return (value + by - 1) / by;
+}
+
+// Device pixels of `points` window units, rounded as SDL and the Wayland protocols round a
+// logical size to a buffer size (halves away from zero, with room for the protocol's 1/120
+// steps).
+int32_t PixelsOf(int32_t points, double perPoint) {
+  if (perPoint == 1.0) return points;
+  return static_cast<int32_t>(std::lround(points * perPoint + 1e-6));
+}
+
+// How far past the fewest units the search for a whole number of device pixels goes: a scale of
+// n/120 is whole every 120/gcd(n, 120) units, 2 at 1.5, 4 at 1.25 and 1.75.
+constexpr int32_t MostExtraUnits = 12;
+
+// The window units whose device pixels hold `pixels`. Compositors round each edge of a window
+// at a logical position to device pixels, so a size that is no whole number of device pixels
+// shows one more or less by where the window stands, and is resampled: the fewest units that
+// are a whole number of pixels, unless that takes many more than the fewest that hold them.
+int32_t PointsFor(int32_t pixels, double perPoint) {
+  if (perPoint == 1.0) return pixels;
+  auto fewest = std::max<int32_t>(1, static_cast<int32_t>(std::floor(pixels / perPoint)));
+  while (PixelsOf(fewest, perPoint) < pixels) ++fewest;
+  constexpr double Whole = 1e-3;
+  for (int32_t points = fewest; points <= fewest + MostExtraUnits; ++points) {
+    const double device = points * perPoint;
+    if (std::abs(device - std::round(device)) < Whole) return points;
+  }
+  return fewest;
 }
 
 // Quirk 9: while an error box waits for its OK, a request to end the program (a logout,
@@ -52,6 +81,9 @@ class SdlBackend final : public Backend {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The app id (Wayland) and window class (X11) by which desktops find the desktop entry,
+    // masked-sprite.desktop, and with it the theme's icons.
+    SDL_SetAppMetadata("Masked Sprite", nullptr, "masked-sprite");
     try {
       PrepareVideo();
     } catch (const std::runtime_error&) {
@@ -93,7 +125,7 @@ class SdlBackend final : public Backend {
 
   void Present(const Image& frame, std::span<const Rect> areas) override {
     if (Presenter_ == nullptr) Presenter_ = ChoosePresenter();
-    Presenter_->Present(frame, areas, Scale_);
+    Presenter_->Present(frame, areas, Scale_, DeviceSize());
     if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
@@ -122,17 +154,16 @@ class SdlBackend final : public Backend {
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
       }
-      // Moved to a screen of another scale, or the desktop's scale changed: drawn anew at the
-      // new one.
+      // Moved to a screen of another scale, or the desktop's scale changed (the output's
+      // setting, the compositor's preferred scale): drawn anew at the new one.
       if ((e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED ||
-           e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED) &&
+           e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
+           e.type == SDL_EVENT_DISPLAY_DESKTOP_MODE_CHANGED ||
+           e.type == SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED) &&
           Rescale()) {
         return Event{.Kind = EventKind::Exposed};
       }
-      if (auto event = Translate(e)) {
-        if (event->Kind == EventKind::Resized) ClientSize_ = event->NewSize;
-        return event;
-      }
+      if (auto event = Translate(e)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
     }
   }
@@ -177,10 +208,15 @@ class SdlBackend final : public Backend {
         return Event{.Kind = e.type == SDL_EVENT_KEY_DOWN ? EventKind::KeyDown : EventKind::KeyUp,
                      .KeyCode = VirtualKeyOf(e.key.key, e.key.mod),
                      .Shift = ShiftStateOf(e.key.mod)};
-      case SDL_EVENT_MOUSE_BUTTON_DOWN:
-        return Event{.Kind = EventKind::MouseDown,
-                     .Position = {static_cast<int32_t>(std::floor(e.button.x)) / Scale_,
-                                  static_cast<int32_t>(std::floor(e.button.y)) / Scale_}};
+      case SDL_EVENT_MOUSE_BUTTON_DOWN: {
+        // SDL gives the position in window units; on Wayland those are logical, a fractional
+        // number of device pixels each.
+        const double perPoint = System_->PixelsPerPoint(Window_);
+        return Event{
+            .Kind = EventKind::MouseDown,
+            .Position = {static_cast<int32_t>(std::floor(e.button.x * perPoint)) / Scale_,
+                         static_cast<int32_t>(std::floor(e.button.y * perPoint)) / Scale_}};
+      }
       case SDL_EVENT_WINDOW_FOCUS_LOST:
         return Event{.Kind = EventKind::FocusLost};
       case SDL_EVENT_WINDOW_FOCUS_GAINED:
@@ -190,38 +226,57 @@ class SdlBackend final : public Backend {
       // The same window in other pixels (moved to an output of another scale): drawn anew.
       case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
         return Event{.Kind = EventKind::Exposed};
-      case SDL_EVENT_WINDOW_RESIZED:
+      case SDL_EVENT_WINDOW_RESIZED: {
+        // A window that is no whole number of blocks shows the part of the last one.
+        const Size device = DeviceSize();
         return Event{.Kind = EventKind::Resized,
-                     .NewSize = {DivideRoundingUp(e.window.data1, Scale_),
-                                 DivideRoundingUp(e.window.data2, Scale_)}};
+                     .NewSize = {DivideRoundingUp(device.Width, Scale_),
+                                 DivideRoundingUp(device.Height, Scale_)}};
+      }
       default:
         return std::nullopt;
     }
   }
 
+  // The window's size in device pixels.
+  Size DeviceSize() const {
+    const double perPoint = System_->PixelsPerPoint(Window_);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Window_, &width, &height);
+    return {PixelsOf(width, perPoint), PixelsOf(height, perPoint)};
+  }
+
   // Makes the window as many times larger as the whole-number scale of its screen, so that every
-  // pixel of ours becomes a block of that size; says whether the scale changed.
+  // pixel of ours becomes a block of that size, and gives it the size in window units whose
+  // device pixels the frame fills; says whether anything changed.
   bool Rescale() {
+    const double desktop = System_->DesktopScale(Window_);
+    const double perPoint = System_->PixelsPerPoint(Window_);
     const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
     SDL_Rect usable{};
     if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) {
       // Nothing known to fit into: the scale is the desktop's.
-      usable.w = usable.h = std::numeric_limits<int>::max();
+      usable.w = usable.h = std::numeric_limits<int>::max() / 64;
     }
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
       top = left = bottom = right = 0;
     }
     // The frame keeps its size whatever our scale, so the client area gets what it leaves.
-    const Size room{usable.w - left - right, usable.h - top - bottom};
-    const int32_t scale = WholeScale(System_->DesktopScale(Window_), ClientSize_, room);
-    if (scale == Scale_) return false;
+    const auto room = [perPoint](int points) {
+      return static_cast<int32_t>(
+          std::min<double>(std::floor(points * perPoint), std::numeric_limits<int32_t>::max()));
+    };
+    const int32_t scale = WholeScale(
+        desktop, ClientSize_, {room(usable.w - left - right), room(usable.h - top - bottom)});
+    if (scale == Scale_ && perPoint == PerPoint_) return false;
     Scale_ = scale;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(Window_, &width, &height);
-    if (width != ClientSize_.Width * scale || height != ClientSize_.Height * scale) {
-      SDL_SetWindowSize(Window_, ClientSize_.Width * scale, ClientSize_.Height * scale);
-    }
+    PerPoint_ = perPoint;
+    const int width = PointsFor(ClientSize_.Width * scale, perPoint);
+    const int height = PointsFor(ClientSize_.Height * scale, perPoint);
+    int nowWidth = 0, nowHeight = 0;
+    SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
+    if (width != nowWidth || height != nowHeight) SDL_SetWindowSize(Window_, width, height);
     return true;
   }
 
@@ -252,19 +307,34 @@ class SdlBackend final : public Backend {
     if (nowX != x || nowY != y) SDL_SetWindowPosition(Window_, x, y);
   }
 
+  // Square icons in every size the desktops show, the largest as SDL's main image and the
+  // others as its alternates, so that no window manager or task bar squeezes or blurs one.
   void SetIcon(const Image& icon) {
-    // The icon's top byte is its alpha.
-    SDL_Surface* s = SDL_CreateSurfaceFrom(icon.Width(), icon.Height(), SDL_PIXELFORMAT_ARGB8888,
-                                           const_cast<Color*>(icon.Row(0)), icon.Pitch() * 4);
-    if (s == nullptr) return;  // a missing icon is no reason to stop
-    SDL_SetWindowIcon(Window_, s);
-    SDL_DestroySurface(s);
+    const std::vector<Image> icons = SquareIcons(icon);
+    if (icons.empty()) return;
+    // The icons' top byte is their alpha.
+    const auto surfaceOf = [](const Image& image) {
+      return SDL_CreateSurfaceFrom(image.Width(), image.Height(), SDL_PIXELFORMAT_ARGB8888,
+                                   const_cast<Color*>(image.Row(0)), image.Pitch() * 4);
+    };
+    SDL_Surface* main = surfaceOf(icons.back());
+    if (main == nullptr) return;  // a missing icon is no reason to stop
+    for (size_t i = 0; i + 1 < icons.size(); ++i) {
+      SDL_Surface* alternate = surfaceOf(icons[i]);
+      if (alternate == nullptr) continue;
+      SDL_AddSurfaceAlternateImage(main, alternate);
+      SDL_DestroySurface(alternate);
+    }
+    SDL_SetWindowIcon(Window_, main);
+    SDL_DestroySurface(main);
+    System_->IconsSet(Window_, icons);
   }
 
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
   int32_t Scale_ = 1;
-  // The client area in our pixels.
+  double PerPoint_ = 1.0;
+  // The client area of the layout in our pixels, which each scale enlarges.
   Size ClientSize_;
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;

@@ -14,16 +14,40 @@ std::string SdlReason() {
   return reason != nullptr && *reason != '\0' ? reason : "SDL gave no reason";
 }
 
-int32_t DeviceScale(SDL_Window* window, Size drawable, int32_t scale) {
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  return scale * std::max(1, width > 0 ? drawable.Width / width : 1);
-}
-
 ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target) {
   const Rect fits{0, 0, target.Width / scale, target.Height / scale};
   const Rect frame = Intersect(area, fits);
   return {frame, {frame.X * scale, frame.Y * scale, frame.Width * scale, frame.Height * scale}};
+}
+
+Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area, int32_t scale,
+              Size target, uint8_t* pixels, ptrdiff_t pitch) {
+  const Rect inFrame = Intersect(area, frame.Bounds());
+  const Rect device = Intersect(
+      {inFrame.X * scale, inFrame.Y * scale, inFrame.Width * scale, inFrame.Height * scale},
+      {0, 0, target.Width, target.Height});
+  if (device.Empty()) return {};
+  const int bytes = packer.BytesPerPixel();
+  const ScaledArea whole = ScaleArea(inFrame, scale, target);
+  if (!whole.Frame.Empty()) {
+    packer.Pack(frame, whole.Frame, scale,
+                pixels + whole.Device.Y * pitch + static_cast<ptrdiff_t>(whole.Device.X) * bytes,
+                pitch);
+  }
+  // The cut blocks, one device pixel at a time: a band less than a block wide.
+  const auto cut = [&](const Rect& band) {
+    for (int32_t y = band.Y; y < band.Bottom(); ++y) {
+      for (int32_t x = band.X; x < band.Right(); ++x) {
+        packer.Pack(frame, {x / scale, y / scale, 1, 1}, 1,
+                    pixels + y * pitch + static_cast<ptrdiff_t>(x) * bytes, pitch);
+      }
+    }
+  };
+  const int32_t wholeRight = whole.Frame.Empty() ? device.X : whole.Device.Right();
+  const int32_t wholeBottom = whole.Frame.Empty() ? device.Y : whole.Device.Bottom();
+  cut({wholeRight, device.Y, device.Right() - wholeRight, device.Height});
+  cut({device.X, wholeBottom, wholeRight - device.X, device.Bottom() - wholeBottom});
+  return device;
 }
 
 namespace {
@@ -43,7 +67,7 @@ class SurfacePresenter final : public SdlPresenter {
   SurfacePresenter(SDL_Window* window, SDL_PixelFormat format, PixelPacker packer)
       : Window_(window), Format_(format), Packer_(packer) {}
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) override {
+  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale, Size) override {
     // SDL keeps the surface until the window's size changes, and makes a new one then.
     SDL_Surface* surface = SDL_GetWindowSurface(Window_);
     if (surface == nullptr) throw DrawError(SdlReason());
@@ -56,17 +80,12 @@ class SurfacePresenter final : public SdlPresenter {
       Packer_ = *packer;
       Format_ = surface->format;
     }
-    const int32_t deviceScale = DeviceScale(Window_, {surface->w, surface->h}, scale);
     if (SDL_MUSTLOCK(surface) && !SDL_LockSurface(surface)) throw DrawError(SdlReason());
     Rects_.clear();
     for (const Rect& area : areas) {
-      const ScaledArea s = ScaleArea(area, deviceScale, {surface->w, surface->h});
-      if (s.Frame.Empty()) continue;
-      auto* out = static_cast<uint8_t*>(surface->pixels) +
-                  static_cast<ptrdiff_t>(s.Device.Y) * surface->pitch +
-                  static_cast<ptrdiff_t>(s.Device.X) * Packer_.BytesPerPixel();
-      Packer_.Pack(frame, s.Frame, deviceScale, out, surface->pitch);
-      Rects_.push_back({s.Device.X, s.Device.Y, s.Device.Width, s.Device.Height});
+      const Rect device = PackArea(Packer_, frame, area, scale, {surface->w, surface->h},
+                                   static_cast<uint8_t*>(surface->pixels), surface->pitch);
+      if (!device.Empty()) Rects_.push_back({device.X, device.Y, device.Width, device.Height});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!Rects_.empty() &&

@@ -9,6 +9,7 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/Image.h"
+#include "platform/core/PixelPacker.h"
 #include "platform/sdl/Sdl.h"
 
 namespace platform {
@@ -17,9 +18,11 @@ namespace platform {
 class SdlPresenter {
  public:
   virtual ~SdlPresenter() = default;
-  // Shows `areas` of `frame`, each frame pixel as a `scale` x `scale` block of device pixels.
-  // Throws DrawError when the window system fails while it draws (a lost connection).
-  virtual void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) = 0;
+  // Shows `areas` of `frame`, each frame pixel as a `scale` x `scale` block of device pixels, in
+  // a window of `device` pixels (as the window system counts them). Throws DrawError when the
+  // window system fails while it draws (a lost connection).
+  virtual void Present(const Image& frame, std::span<const Rect> areas, int32_t scale,
+                       Size device) = 0;
 };
 
 class DrawError : public std::runtime_error {
@@ -45,11 +48,6 @@ std::string SdlReason();
 // direct-colour format.
 PresenterResult MakeSurfacePresenter(SDL_Window* window);
 
-// How many device pixels a frame pixel covers in a drawable of `drawable` pixels: the backend's
-// own `scale` times the compositor's, which gives a window a drawable that many times larger
-// than the window.
-int32_t DeviceScale(SDL_Window* window, Size drawable, int32_t scale);
-
 // The device-pixel rectangle of a frame area, and the part of the area that fits inside
 // `target` device pixels: blocks that would reach past its edge are left out.
 struct ScaledArea {
@@ -57,5 +55,12 @@ struct ScaledArea {
   Rect Device;
 };
 ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target);
+
+// Writes `area` of `frame` in `scale` x `scale` blocks into `pixels` (`target` device pixels,
+// `pitch` bytes a row): the whole blocks, and where a window is not a whole number of blocks
+// (a fractional desktop scale), the parts of the blocks its right and bottom edges cut. Returns
+// the device rectangle written, empty when nothing of the area is inside.
+Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area, int32_t scale,
+              Size target, uint8_t* pixels, ptrdiff_t pitch);
 
 }  // namespace platform

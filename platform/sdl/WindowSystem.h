@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Image.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlPresenter.h"
 
@@ -24,12 +25,12 @@ class WindowSystem {
   virtual SDL_WindowFlags WindowFlags() const = 0;
   // Mends what SDL leaves wrong in a new window before it is shown.
   virtual void PrepareWindow(SDL_Window*) {}
-  // The whole-number scale the desktop asks the program to draw at; 1 where the compositor
-  // scales windows itself.
-  virtual int32_t Scale(SDL_Window*) const { return 1; }
-  // The scale the desktop states for the window's screen, whole or not; the backend makes it a
-  // whole number that fits the screen (WholeScale).
-  virtual double DesktopScale(SDL_Window* window) const { return Scale(window); }
+  // The scale the desktop states for the window's screen, whole or not, malformed or not; the
+  // backend makes it a whole number that fits the screen (WholeScale).
+  virtual double DesktopScale(SDL_Window*) const { return 1.0; }
+  // Device pixels per unit of SDL's window sizes, positions and usable areas: 1 where SDL
+  // counts in pixels, the compositor's scale where it counts in logical units (Wayland).
+  virtual double PixelsPerPoint(SDL_Window*) const { return 1.0; }
   // Whether the program places its window itself (centred on the usable area), or leaves that
   // to the compositor.
   virtual bool PlacesWindow() const { return true; }
@@ -38,6 +39,9 @@ class WindowSystem {
   // Called once the window was asked to show: whatever the window system needs to bring it on
   // screen.
   virtual void WindowShown(SDL_Window*) {}
+  // Called after SDL was given the window's icons (square, smallest first): whatever SDL leaves
+  // out of them.
+  virtual void IconsSet(SDL_Window*, const std::vector<Image>&) {}
   // An error the window system reported since the last call, worded for the user.
   virtual std::optional<std::string> TakeError() { return std::nullopt; }
   // Whether another program destroyed the window (which SDL does not report).

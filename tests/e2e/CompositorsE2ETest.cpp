@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 #include "e2e/NestedDisplayFixture.h"
@@ -199,16 +200,21 @@ class DesktopScales : public NestedDisplayFixture, public ::testing::WithParamIn
   }
 
   // How many pixels of the strips just right of and below `frame` differ from the output's
-  // plain background (sway and kwin draw no wallpaper), read in its top-left corner: a window
-  // larger than its frame, with an unpainted band, covers them.
-  int64_t CoveredAround(const platform::Rect& frame) {
+  // plain background (sway and kwin draw no wallpaper, read in the output's top-left corner)
+  // and from the window's own background, `painted`: a window larger than its frame, with an
+  // unpainted band, covers them. At a fractional scale no whole number of logical pixels is
+  // exactly 532 k x 511 k device pixels (at 1.5, 709.33 x 681.33), and a size that is no
+  // whole number of device pixels is resampled by the compositor where the window stands; the
+  // program takes the next size that is (710 x 682 at 1.5, 1065 x 1023 pixels) and paints the
+  // band of less than a block (1.5) or a few pixels (1.25) in its background.
+  int64_t CoveredAround(const platform::Rect& frame, platform::Color painted) {
     constexpr int32_t Strip = 4;
     int64_t covered = 0;
     const auto count = [&](const platform::Rect& area) {
       const platform::Rect inside = platform::Intersect(area, Last.Bounds());
       for (int32_t y = inside.Y; y < inside.Bottom(); ++y) {
         for (int32_t x = inside.X; x < inside.Right(); ++x) {
-          covered += Last.At(x, y) != Last.At(0, 0);
+          covered += Last.At(x, y) != Last.At(0, 0) && Last.At(x, y) != painted;
         }
       }
     };
@@ -226,7 +232,9 @@ TEST_P(DesktopScales, ShowTheFirstFrameInWholeBlocksWithNothingUnpainted) {
   const std::optional<platform::Point> at = FindFrame(expected);
   ASSERT_TRUE(at) << "expected the whole first frame in " << k << " x " << k << " blocks; "
                   << ProgramState() << Mismatch(expected);
-  EXPECT_EQ(CoveredAround({at->X, at->Y, expected.Width(), expected.Height()}), 0)
+  // The frame's top-left pixel is the window's background.
+  EXPECT_EQ(CoveredAround({at->X, at->Y, expected.Width(), expected.Height()}, expected.At(0, 0)),
+            0)
       << "the window reaches beyond its frame: an unpainted band; the output is "
       << Keep(Last, "output");
 }
@@ -253,6 +261,42 @@ TEST_P(DesktopScales, GiveEachPanelTheFocusOnAClick) {
   }
 }
 
+// Holding Right moves the sprite by whole steps in whole blocks; the rate is recorded
+// (TicksPerSecond), not checked: a loaded machine makes any timed figure here a guess, and the
+// tick rate's target is met by bench/.
+TEST_P(DesktopScales, MoveTheSpriteByWholeStepsWhileRightIsHeld) {
+  StartScaled();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int32_t k = BlockOf(GetParam().Scale);
+  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const std::optional<platform::Point> at = FindFrame(first);
+  ASSERT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
+                  << Mismatch(first);
+  // Short enough that the sprite stays on the floor (about 30 steps).
+  constexpr milliseconds Hold{300};
+  const auto down = std::chrono::steady_clock::now();
+  X().KeyDown("Right");
+  std::this_thread::sleep_for(Hold);
+  X().KeyUp("Right");
+  const double held =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - down).count();
+  std::this_thread::sleep_for(SettleTime);
+  const std::optional<platform::Image> shot = OutputShot();
+  ASSERT_TRUE(shot);
+  const platform::Image seen =
+      testing_support::Crop(*shot, {at->X, at->Y, first.Width(), first.Height()});
+  std::optional<int32_t> column;
+  for (int32_t x = scene::StartX + Step; x <= scene::StartX + 60 * Step && !column; x += Step) {
+    if (seen == InBlocks(ExpectedFrame(x, scene::StartY), k)) column = x;
+  }
+  Last = seen;
+  ASSERT_TRUE(column) << "expected the sprite moved right by whole steps in " << k << " x " << k
+                      << " blocks" << Mismatch(first);
+  const double ticks = (*column - scene::StartX) / Step / held;
+  RecordProperty("TicksPerSecond", std::to_string(ticks));
+  std::cout << "[ measured ] " << GetParam().Name << ": " << ticks << " ticks a second\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
                          ::testing::Values(ScaleCase{"Sway1_25", CompositorKind::Sway, 1.25},
                                            ScaleCase{"Sway1_5", CompositorKind::Sway, 1.5},
@@ -263,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
 // The output's scale changed while the program runs, as a user changes it in the settings.
 class LiveScale : public NestedDisplayFixture {};
 
-TEST_F(LiveScale, SwayFromTwoToOneAndAHalfIsFollowed) {
+TEST_F(LiveScale, SwayFromTwoToOneAndAHalfAndOneIsFollowed) {
   StartCompositor({.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 2});
   if (IsSkipped() || HasFatalFailure()) return;
   StartProgram();
@@ -276,6 +320,11 @@ TEST_F(LiveScale, SwayFromTwoToOneAndAHalfIsFollowed) {
   std::this_thread::sleep_for(SettleTime);
   EXPECT_TRUE(FindFrame(expected))
       << "after the change to 1.5; " << ProgramState() << Mismatch(expected);
+  // At 1 the blocks become single pixels: the window shrinks to its own size.
+  const harness::CommandResult back = Compositor->SwayMessage({"output * scale 1"});
+  ASSERT_EQ(back.ExitStatus, 0) << back.Output;
+  const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
+  EXPECT_TRUE(FindFrame(single)) << "after the change to 1; " << ProgramState() << Mismatch(single);
 }
 
 }  // namespace

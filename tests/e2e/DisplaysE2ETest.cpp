@@ -16,7 +16,13 @@
 #include "harness/NestedWeston.h"
 #include "harness/RuntimeDirectory.h"
 #include "harness/WindowManager.h"
+#include "harness/XServer.h"
+#include "platform/core/SquareIcons.h"
 #include "support/ImageDifference.h"
+
+// Xlib comes last: its macros (None, Status, Bool) would rename things in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace e2e {
 namespace {
@@ -136,20 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"Depth16", 16, {31, 63, 31}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// HiDPI: the desktop's whole-number scale enlarges the window, and every pixel of the frame is
-// an exact block; clicks land on the panel under them.
+// HiDPI: the desktop's scale rounded half up, lowered until the window with its frame fits the
+// screen, enlarges the window, and every pixel of the frame is an exact block; clicks land on
+// the panel under them. Malformed settings count as 1.
 struct ScaleCase {
   const char* Name;
   std::vector<std::string> Resources;
   std::vector<std::string> Environment;
   int32_t Scale;
+  platform::Size Screen{1600, 1200};
   friend void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class DesktopScale : public DisplayTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(DesktopScale, EnlargesTheWindowInWholeBlocks) {
-  StartServer({.Screens = {{.Width = 1600, .Height = 1200}},
+  StartServer({.Screens = {{.Width = GetParam().Screen.Width, .Height = GetParam().Screen.Height}},
                .ExtraArguments = {"-noreset"},
                .Resources = GetParam().Resources});
   StartOnX(Server->DisplayName(), GetParam().Environment);
@@ -181,7 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"XftDpi144", {"Xft.dpi: 144"}, {}, 2},
                       ScaleCase{"XftDpi192", {"Xft.dpi: 192"}, {}, 2},
                       ScaleCase{"GdkScale2", {}, {"GDK_SCALE=2"}, 2},
-                      ScaleCase{"GdkScaleOverXftDpi", {"Xft.dpi: 192"}, {"GDK_SCALE=1"}, 1}),
+                      ScaleCase{"GdkScaleOverXftDpi", {"Xft.dpi: 192"}, {"GDK_SCALE=1"}, 1},
+                      // GTK takes whole numbers only.
+                      ScaleCase{"GdkScaleIsWhole", {}, {"GDK_SCALE=1.5"}, 1},
+                      // 1064 x 1022 and a title bar do not fit 768 rows.
+                      ScaleCase{"XftDpi192OnA1366x768Screen", {"Xft.dpi: 192"}, {}, 1, {1366, 768}},
+                      // 8 is lowered until it fits.
+                      ScaleCase{"XftDpi768", {"Xft.dpi: 768"}, {}, 2},
+                      ScaleCase{"XftDpiHuge", {"Xft.dpi: 1e9"}, {}, 1},
+                      ScaleCase{"XftDpiInfinite", {"Xft.dpi: inf"}, {}, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DisplayTest, ArrowKeysMoveTheSpriteAtScaleTwo) {
@@ -451,6 +467,43 @@ TEST_P(ErrorBox, EndsOnASignalWithTheErrorsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ErrorBox, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+
+// Window managers choose the icon size they show from _NET_WM_ICON (IceWM ignores, and KWin
+// squeezes, an icon that is not square): every size, each square and not empty.
+TEST_F(DisplayTest, NetWmIconHoldsSquareIconsOfEverySize) {
+  StartServer({});
+  StartOnX(Server->DisplayName());
+  if (HasFatalFailure()) return;
+  Display* display = X().Native();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, FormWindow, XInternAtom(display, "_NET_WM_ICON", False), 0,
+                               1 << 24, False, XA_CARDINAL, &type, &format, &count, &left, &data),
+            Success);
+  ASSERT_NE(data, nullptr) << "the window has no _NET_WM_ICON";
+  // Xlib hands 32-bit properties back as longs.
+  const std::vector<long> values(reinterpret_cast<long*>(data),
+                                 reinterpret_cast<long*>(data) + count);
+  XFree(data);
+  std::vector<int32_t> sides;
+  size_t at = 0;
+  while (at + 2 <= values.size()) {
+    const long width = values[at], height = values[at + 1];
+    EXPECT_EQ(width, height) << "an icon of " << width << " x " << height;
+    ASSERT_LE(at + 2 + static_cast<size_t>(width * height), values.size()) << "a cut icon";
+    const auto first = values.begin() + static_cast<ptrdiff_t>(at + 2);
+    EXPECT_TRUE(
+        std::any_of(first, first + width * height, [](long pixel) { return (pixel >> 24) != 0; }))
+        << "the " << width << " x " << height << " icon is transparent throughout";
+    sides.push_back(static_cast<int32_t>(width));
+    at += 2 + static_cast<size_t>(width * height);
+  }
+  EXPECT_EQ(at, values.size());
+  EXPECT_EQ(sides, std::vector<int32_t>(platform::WindowIconSizes.begin(),
+                                        platform::WindowIconSizes.end()));
+}
 
 }  // namespace
 }  // namespace e2e

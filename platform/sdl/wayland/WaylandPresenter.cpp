@@ -56,9 +56,8 @@ std::string Errno(const char* what) {
 
 class WaylandPresenter final : public SdlPresenter {
  public:
-  WaylandPresenter(SDL_Window* window, wl_display* display, wl_surface* surface,
-                   wl_event_queue* queue, wl_shm* shm)
-      : Window_(window), Display_(display), Surface_(surface), Queue_(queue), Shm_(shm) {
+  WaylandPresenter(wl_display* display, wl_surface* surface, wl_event_queue* queue, wl_shm* shm)
+      : Display_(display), Surface_(surface), Queue_(queue), Shm_(shm) {
     Buffers_.reserve(MostBuffers);
   }
 
@@ -68,15 +67,15 @@ class WaylandPresenter final : public SdlPresenter {
     wl_event_queue_destroy(Queue_);
   }
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) override {
-    int pixelsW = 0, pixelsH = 0;
-    SDL_GetWindowSizeInPixels(Window_, &pixelsW, &pixelsH);
-    const Size size{pixelsW, pixelsH};
-    const int32_t deviceScale = DeviceScale(Window_, size, scale);
-    if (size != Size_ || deviceScale != DeviceScale_) {
+  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale,
+               Size device) override {
+    // The buffer is the window's size in device pixels, which the compositor shows 1:1 where it
+    // offers viewports (SDL sets the surface's viewport to the window's logical size); at a
+    // fractional scale that is a size SDL's own pixel size may not match.
+    if (device != Size_ || scale != Scale_) {
       DropBuffers();
-      Size_ = size;
-      DeviceScale_ = deviceScale;
+      Size_ = device;
+      Scale_ = scale;
     }
     wl_display_dispatch_queue_pending(Display_, Queue_);
     for (const Rect& area : areas) {
@@ -85,10 +84,7 @@ class WaylandPresenter final : public SdlPresenter {
     Buffer& buffer = FreeBuffer(frame);
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
     for (const Rect& stale : buffer.Stale.Rects()) {
-      const ScaledArea s = ScaleArea(stale, DeviceScale_, Size_);
-      if (s.Frame.Empty()) continue;
-      Packer_.Pack(frame, s.Frame, DeviceScale_,
-                   buffer.Pixels + s.Device.Y * pitch + s.Device.X * BytesPerPixel, pitch);
+      PackArea(Packer_, frame, stale, Scale_, Size_, buffer.Pixels, pitch);
     }
     buffer.Stale.Clear();
     wl_surface_attach(Surface_, buffer.Handle, 0, 0);
@@ -116,9 +112,11 @@ class WaylandPresenter final : public SdlPresenter {
       return;
     }
     for (const Rect& area : areas) {
-      const ScaledArea s = ScaleArea(area, DeviceScale_, Size_);
-      if (!s.Frame.Empty()) {
-        wl_surface_damage_buffer(Surface_, s.Device.X, s.Device.Y, s.Device.Width, s.Device.Height);
+      const Rect device =
+          Intersect({area.X * Scale_, area.Y * Scale_, area.Width * Scale_, area.Height * Scale_},
+                    {0, 0, Size_.Width, Size_.Height});
+      if (!device.Empty()) {
+        wl_surface_damage_buffer(Surface_, device.X, device.Y, device.Width, device.Height);
       }
     }
   }
@@ -178,13 +176,12 @@ class WaylandPresenter final : public SdlPresenter {
     Buffers_.clear();
   }
 
-  SDL_Window* Window_;
   wl_display* Display_;
   wl_surface* Surface_;
   wl_event_queue* Queue_;
   wl_shm* Shm_;
   Size Size_;
-  int32_t DeviceScale_ = 0;
+  int32_t Scale_ = 0;
   // Buffers never move: the compositor's release events point at them.
   std::vector<Buffer> Buffers_;
   const PixelPacker Packer_ = PixelPacker::Direct(BytesPerPixel, 0xFF0000u, 0xFF00u, 0xFFu);
@@ -218,7 +215,7 @@ PresenterResult MakeWaylandPresenter(SDL_Window* window) {
     return CannotServe(answered ? "wl_shm: the compositor offers no shared memory"
                                 : "wl_shm: lost the connection to the compositor");
   }
-  return {std::make_unique<WaylandPresenter>(window, display, surface, queue, shm), {}};
+  return {std::make_unique<WaylandPresenter>(display, surface, queue, shm), {}};
 }
 
 }  // namespace platform

@@ -2,11 +2,58 @@
 // placement, and what it takes to bring a window on screen.
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 
+#include <wayland-client.h>
+
+#include <cmath>
+#include <cstring>
+
 #include "platform/sdl/wayland/WaylandPresenter.h"
 
 namespace platform {
 
 namespace {
+
+// What the compositor offers for scaling, of the globals SDL itself uses for it.
+struct ScalingGlobals {
+  bool FractionalScale = false;
+  bool Viewporter = false;
+};
+
+void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+  auto* globals = static_cast<ScalingGlobals*>(data);
+  if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
+    globals->FractionalScale = true;
+  }
+  if (std::strcmp(interface, "wp_viewporter") == 0) globals->Viewporter = true;
+}
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
+
+// Asks the compositor on a queue of our own, so that SDL's dispatching never sees the answer.
+ScalingGlobals AskScalingGlobals(SDL_Window* window) {
+  ScalingGlobals globals;
+  auto* display = static_cast<wl_display*>(SDL_GetPointerProperty(
+      SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WAYLAND_DISPLAY_POINTER, nullptr));
+  if (display == nullptr) return globals;
+  wl_event_queue* queue = wl_display_create_queue(display);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_proxy_wrapper_destroy(wrapper);
+  wl_registry_add_listener(registry, &RegistryListener, &globals);
+  wl_display_roundtrip_queue(display, queue);
+  wl_registry_destroy(registry);
+  wl_event_queue_destroy(queue);
+  return globals;
+}
+
+// Compositors state scales in 120ths. SDL works an output's scale out from its logical size,
+// which the compositor rounded to whole logical pixels (1400 pixels at 1.5 are 933 logical,
+// which gives 1.50054): the nearest step is the scale the output was set to.
+double InScaleSteps(double scale) {
+  constexpr double Steps = 120.0;
+  return std::round(scale * Steps) / Steps;
+}
 
 class WaylandWindowSystem final : public WindowSystem {
  public:
@@ -18,10 +65,32 @@ class WaylandWindowSystem final : public WindowSystem {
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   }
 
-  // The compositor scales: with high pixel density the window's pixels are the output's, and
-  // the presenters fill them with whole blocks.
+  // With high pixel density SDL reports the compositor's scale and gives the surface a viewport
+  // the window's logical size, which our buffers fill in device pixels.
   SDL_WindowFlags WindowFlags() const override {
     return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+  }
+
+  void PrepareWindow(SDL_Window* window) override { Globals_ = AskScalingGlobals(window); }
+
+  // The scale the compositor prefers for the window where it says so (fractional scaling);
+  // otherwise (Quirk 16) the scale of the window's output, which SDL works out from the output's
+  // logical size, fractional too, and follows when the output's setting changes (SDL's window scale
+  // follows only outputs entered and left).
+  double DesktopScale(SDL_Window* window) const override {
+    if (!Globals_.FractionalScale) {
+      const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window));
+      if (mode != nullptr && mode->pixel_density > 0.0F) return InScaleSteps(mode->pixel_density);
+    }
+    return SDL_GetWindowDisplayScale(window);
+  }
+
+  // With a viewport, a buffer of any size fills the window: the compositor's scale, so that it
+  // shows our device pixels 1:1. Without, SDL gives the surface a whole buffer scale.
+  double PixelsPerPoint(SDL_Window* window) const override {
+    if (Globals_.Viewporter) return DesktopScale(window);
+    const float density = SDL_GetWindowPixelDensity(window);
+    return density > 0.0F ? density : 1.0;
   }
 
   // Wayland lets the compositor place windows.
@@ -32,6 +101,9 @@ class WaylandWindowSystem final : public WindowSystem {
     // GL texture, and loads EGL and Mesa), so our own shared-memory buffers come first.
     return {MakeWaylandPresenter, MakeSurfacePresenter};
   }
+
+ private:
+  ScalingGlobals Globals_;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ class X11Presenter final : public SdlPresenter {
   }
   ~X11Presenter() override { XFreeGC(Display_, Gc_); }
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale) override {
+  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale, Size) override {
     // The size SDL tracks from the server's configure events: no round trip per frame. A
     // window destroyed meanwhile makes Xlib report BadDrawable, which the window system takes.
     int width = 0, height = 0;

@@ -17,6 +17,7 @@
 #include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -194,23 +195,25 @@ class X11WindowSystem final : public WindowSystem {
     }
   }
 
-  int32_t Scale(SDL_Window* window) const override {
-    // Quirk 8: the desktop's whole-number scale, read as GNOME and Xft read it. SDL 3.2's content
-    // scale takes Xft.dpi before GDK_SCALE, cuts the dpi to whole numbers and keeps the first
-    // answer for the process.
+  double DesktopScale(SDL_Window* window) const override {
+    // Quirk 8: the desktop's scale, read as GTK and Xft read it: GDK_SCALE, a whole number,
+    // before Xft.dpi over 96. SDL 3.2's content scale takes Xft.dpi before GDK_SCALE, cuts the
+    // dpi to whole numbers and keeps the first answer for the process.
     if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
-      const long scale = std::strtol(gdk, nullptr, 10);
-      if (scale >= 1 && scale <= 8) return static_cast<int32_t>(scale);
+      // GTK reads it as a whole number ("1.5" is 1), and a value that is none as 1.
+      char* end = nullptr;
+      const long scale = std::strtol(gdk, &end, 10);
+      return end != gdk && scale >= 1 ? static_cast<double>(scale) : 1.0;
     }
     const X11Window x11 = X11Of(window);
     const char* resource =
         x11.Connection != nullptr ? XGetDefault(x11.Connection, "Xft", "dpi") : nullptr;
-    if (resource == nullptr) return 1;
-    const double dpi = std::strtod(resource, nullptr);
-    if (!(dpi > 0)) return 1;
+    if (resource == nullptr) return 1.0;
+    char* end = nullptr;
+    const double dpi = std::strtod(resource, &end);
     constexpr double BaseDpi = 96.0;
-    const long scale = std::lround(std::floor(dpi / BaseDpi + 0.5));
-    return static_cast<int32_t>(std::clamp(scale, 1L, 8L));
+    // Whatever is no number counts as 1; WholeScale refuses the rest of what is malformed.
+    return end != resource ? dpi / BaseDpi : 1.0;
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
@@ -218,6 +221,28 @@ class X11WindowSystem final : public WindowSystem {
     // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
     // for its pixel size and finds no format).
     return {MakeSurfacePresenter, MakeX11Presenter};
+  }
+
+  void IconsSet(SDL_Window* window, const std::vector<Image>& icons) override {
+    // Quirk 15: SDL 3.2 writes only the main image into _NET_WM_ICON; window managers pick the
+    // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
+    // each as its width, height and rows of ARGB, one pixel to a long as Xlib wants it.
+    const X11Window x11 = X11Of(window);
+    if (x11.Connection == nullptr || icons.empty()) return;
+    std::vector<long> property;
+    for (const Image& icon : icons) {
+      property.push_back(icon.Width());
+      property.push_back(icon.Height());
+      for (int32_t y = 0; y < icon.Height(); ++y) {
+        const Color* row = icon.Row(y);
+        property.insert(property.end(), row, row + icon.Width());
+      }
+    }
+    const Atom netWmIcon = XInternAtom(x11.Connection, "_NET_WM_ICON", False);
+    XChangeProperty(x11.Connection, x11.Id, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(property.data()),
+                    static_cast<int>(property.size()));
+    XFlush(x11.Connection);
   }
 
   std::optional<std::string> TakeError() override {

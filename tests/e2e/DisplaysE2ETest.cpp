@@ -173,8 +173,7 @@ TEST_P(DesktopScale, EnlargesTheWindowInWholeBlocks) {
 
   // A click in the middle of the mask panel, in device pixels, gives it the focus.
   const platform::Rect mask = Form->PictureMirror.OuterRect();
-  X().Click(
-      {client->X + (mask.X + mask.Width / 2) * k, client->Y + (mask.Y + mask.Height / 2) * k});
+  ClickProgram({(mask.X + mask.Width / 2) * k, (mask.Y + mask.Height / 2) * k});
   Form->SetFocus(Form->PictureMirror);
   const platform::Image focused = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, k);
   const platform::Image after = WaitForScreen(focused);

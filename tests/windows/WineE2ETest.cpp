@@ -17,6 +17,7 @@
 #include "harness/WindowManager.h"
 #include "harness/XServer.h"
 #include "support/SceneFixture.h"
+#include "windows/FramedShot.h"
 #include "windows/WinePrefix.h"
 
 namespace windows_e2e {
@@ -301,6 +302,10 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
   const platform::Image got = WaitForScreen(first);
   ASSERT_TRUE(got == first) << "expected the first frame in " << k << " x " << k
                             << " blocks: " << Mismatch(got, first);
+  if (const std::optional<platform::Image> framed = FramedShot(X(), FormWindow)) {
+    harness::SavePicture(
+        *framed, std::string(WINE_ARTIFACT_DIR) + "/screenshot-" + GetParam().Name + ".png");
+  }
 
   // A click in the middle of the mask panel, in device pixels, gives it the focus.
   const platform::Rect mask = Form->PictureMirror.OuterRect();

@@ -261,7 +261,7 @@ check "lintian finds no error or warning" run_lintian
 require "a pristine Debian 12 root is at hand" make_pristine_root
 require "a fresh copy of it is ready" prepare_root
 list_root >"$work/before.list"
-check "SDL2 and TurboJPEG are not in the pristine root" not_installed libsdl2-2.0-0 libturbojpeg0
+check "libdecor and TurboJPEG are not in the pristine root" not_installed libdecor-0-0 libturbojpeg0
 require "apt-get installs the package with its dependencies" install_package
 in_root dpkg-query -L masked-sprite >"$work/package.list"
 check "masked-sprite is on the PATH" on_path

@@ -4,9 +4,18 @@
 #   (one group per CMake preset)
 set -euo pipefail
 
-# The program: its build tools, SDL2 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
+# The program: its build tools, SDL3 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
 # draws the window's title bar on Wayland compositors that leave that to their clients.
-run=(cmake g++ make pkg-config libsdl2-dev libturbojpeg0-dev libdecor-0-plugin-1-cairo)
+run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo)
+# SDL3 is Debian's from Debian 13 on. Debian 12 has none: scripts/build-deps.sh desktop builds it
+# from Debian 13's source (fetched with dpkg-dev's apt-get source), static, with X11, Wayland,
+# libdecor and xkbcommon linked in directly, which needs their headers and wayland-scanner.
+if apt-cache policy libsdl3-dev 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  run+=(libsdl3-dev)
+else
+  run+=(dpkg-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
+    libxss-dev libwayland-dev libxkbcommon-dev libdecor-0-dev wayland-protocols libegl-dev)
+fi
 # Unit tests (GoogleTest) and end-to-end tests: Xlib and XTest headers, Xvfb to run the
 # program on, and the X11 utilities (xdpyinfo, xprop) the harness checks its servers with.
 tests=(libgtest-dev libx11-dev libxtst-dev xvfb x11-utils)

@@ -75,7 +75,8 @@ TEST(SdlKeyMap, KeypadFollowsNumLock) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NONE), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
-    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_LSHIFT), c.NumLockOff) << SDL_GetKeyName(c.Sdl) << ", off";
+    EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_LSHIFT), c.NumLockOff)
+        << SDL_GetKeyName(c.Sdl) << ", off";
     EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NUM), c.NumLockOn) << SDL_GetKeyName(c.Sdl) << ", on";
     EXPECT_EQ(VirtualKeyOf(c.Sdl, SDL_KMOD_NUM | SDL_KMOD_LCTRL), c.NumLockOn)
         << SDL_GetKeyName(c.Sdl) << ", on";
@@ -112,10 +113,11 @@ TEST(SdlKeyMap, TranslatesModifiersToTheShiftState) {
     int16_t Expected;
   };
   for (const Case& c :
-       {Case{SDL_KMOD_NONE, 0}, Case{SDL_KMOD_LSHIFT, 1}, Case{SDL_KMOD_RSHIFT, 1}, Case{SDL_KMOD_LCTRL, 2},
-        Case{SDL_KMOD_RCTRL, 2}, Case{SDL_KMOD_LALT, 4}, Case{SDL_KMOD_RALT, 4},
-        Case{SDL_KMOD_LSHIFT | SDL_KMOD_RCTRL | SDL_KMOD_LALT, 7}, Case{SDL_KMOD_NUM | SDL_KMOD_CAPS, 0},
-        Case{SDL_KMOD_CAPS | SDL_KMOD_LSHIFT, 1}, Case{SDL_KMOD_GUI, 0}}) {
+       {Case{SDL_KMOD_NONE, 0}, Case{SDL_KMOD_LSHIFT, 1}, Case{SDL_KMOD_RSHIFT, 1},
+        Case{SDL_KMOD_LCTRL, 2}, Case{SDL_KMOD_RCTRL, 2}, Case{SDL_KMOD_LALT, 4},
+        Case{SDL_KMOD_RALT, 4}, Case{SDL_KMOD_LSHIFT | SDL_KMOD_RCTRL | SDL_KMOD_LALT, 7},
+        Case{SDL_KMOD_NUM | SDL_KMOD_CAPS, 0}, Case{SDL_KMOD_CAPS | SDL_KMOD_LSHIFT, 1},
+        Case{SDL_KMOD_GUI, 0}}) {
     EXPECT_EQ(ShiftStateOf(c.Mod), c.Expected) << "modifiers 0x" << std::hex << c.Mod;
   }
 }

@@ -52,7 +52,13 @@ class SdlBackend final : public Backend {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    PrepareVideo();
+    try {
+      PrepareVideo();
+    } catch (const std::runtime_error&) {
+      // No display was reached, so there is none to show an error box on either.
+      WindowSystemFailed_ = true;
+      throw;
+    }
     {
       const QuietLibraries quiet;
       if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
@@ -103,8 +109,9 @@ class SdlBackend final : public Backend {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = ms <= 0 ? SDL_PollEvent(&e)
-                      : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
+        got = ms <= 0
+                  ? SDL_PollEvent(&e)
+                  : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
       }
       if (auto failure = System_->TakeError()) Fail(*failure);
       if (!got) {

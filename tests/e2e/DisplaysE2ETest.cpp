@@ -194,9 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCase{"Depth24", 24, {255, 255, 255}},
                       // 10 bits a channel: every 8-bit colour survives exactly.
                       ScreenCase{"Depth30", 30, {1023, 1023, 1023}},
-                      ScreenCase{"Depth16", 16, {31, 63, 31}},
-                      // The 3-3-2 direct-colour visual SDL picks on an 8-bit screen.
-                      ScreenCase{"Depth8", 8, {7, 7, 3}}),
+                      ScreenCase{"Depth16", 16, {31, 63, 31}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // HiDPI: the desktop's whole-number scale enlarges the window, and every pixel of the frame is
@@ -462,6 +460,17 @@ void ExpectOneLine(Program& app, const std::string& expected) {
   const std::optional<int> status = app.WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   EXPECT_EQ(app.Stderr(), "masked-sprite: " + expected + "\n");
+}
+
+// An 8-bit Xvfb screen offers indexed visuals and 3-3-2 ones with red in the low bits, for
+// none of which SDL 3 has a pixel format (it crashes inside SDL_Init there): the program says
+// so in one line before SDL starts, and shows no box on that screen.
+TEST_F(DisplayTest, AnEightBitScreenEndsWithOneLine) {
+  StartServer({.Screens = {{.Depth = 8}}});
+  App = std::make_unique<Program>(Server->DisplayName());
+  ExpectOneLine(*App, "cannot open the window: the X screen " + Server->DisplayName() +
+                          " has 8-bit colours in no layout SDL 3 can draw in");
+  EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));
 }
 
 TEST_F(DisplayTest, AWindowDestroyedByAnotherProgramEndsItWithOneLine) {

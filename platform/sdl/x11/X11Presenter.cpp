@@ -31,7 +31,11 @@ class X11Presenter final : public SdlPresenter {
  public:
   X11Presenter(SDL_Window* window, Display* display, Window id, Visual* visual, int depth,
                PixelPacker packer)
-      : Window_(window), Display_(display), Id_(id), Visual_(visual), Depth_(depth),
+      : Window_(window),
+        Display_(display),
+        Id_(id),
+        Visual_(visual),
+        Depth_(depth),
         Packer_(packer) {
     Gc_ = XCreateGC(Display_, Id_, 0, nullptr);
   }
@@ -97,9 +101,9 @@ PresenterResult MakeX11Presenter(SDL_Window* window) {
   if (bits % 8 != 0 || bits < 8 || bits > 32) {
     return CannotServe("XPutImage: pixels of " + std::to_string(bits) + " bits are not supported");
   }
-  const PixelPacker packer = PixelPacker::Direct(
-      bits / 8, static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
-      static_cast<uint32_t>(visual->blue_mask));
+  const PixelPacker packer = PixelPacker::Direct(bits / 8, static_cast<uint32_t>(visual->red_mask),
+                                                 static_cast<uint32_t>(visual->green_mask),
+                                                 static_cast<uint32_t>(visual->blue_mask));
   return {std::make_unique<X11Presenter>(window, display, id, visual, attributes.depth, packer),
           {}};
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,30 +77,50 @@ bool Indexed(int visualClass) {
   return visualClass != TrueColor && visualClass != DirectColor;
 }
 
+// Whether SDL has a pixel format for a visual, as it works it out: from the visual's depth
+// (the pixmap's bits for depth 24) and its channel masks.
+bool SdlKnows(Display* display, const XVisualInfo& visual) {
+  if (Indexed(visual.c_class)) return false;
+  int bits = visual.depth;
+  if (bits == 24) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    for (int i = 0; i < count; ++i) {
+      if (formats[i].depth == 24) bits = formats[i].bits_per_pixel;
+    }
+    if (formats != nullptr) XFree(formats);
+  }
+  // Masks it has no format for give an indexed format at 8 bits, which SDL then refuses.
+  const SDL_PixelFormat format = SDL_GetPixelFormatForMasks(
+      bits, static_cast<Uint32>(visual.red_mask), static_cast<Uint32>(visual.green_mask),
+      static_cast<Uint32>(visual.blue_mask), 0);
+  return format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format);
+}
+
 // Quirk 6: SDL 3.2 refuses an indexed default visual (an 8-bit screen) and then crashes in its
-// clean-up inside SDL_Init. Such screens mostly offer a direct- or true-colour visual too (the
-// 3-3-2 one of an 8-bit Xvfb), which SDL takes when told its id; a screen with none ends here
-// with one line.
+// clean-up inside SDL_Init. A screen that also offers a visual SDL has a format for gets that
+// one, by its id; a screen without (an 8-bit Xvfb, whose 3-3-2 visuals put red in the low bits)
+// ends here with one line.
 void ChooseVisualForSdl(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) return;  // SDL_Init says there is no display
   const int screen = DefaultScreen(display);
-  const int depth = DefaultDepth(display, screen);
   if (!Indexed(DefaultVisual(display, screen)->c_class)) {
     XCloseDisplay(display);
     return;
   }
+  const int depth = DefaultDepth(display, screen);
   XVisualInfo wanted{};
   wanted.screen = screen;
   int count = 0;
   XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &wanted, &count);
-  // The screen's own depth first (as SDL would choose), direct colour before true colour.
+  // The deepest first, and of those the screen's own depth, direct colour before true colour.
   const XVisualInfo* best = nullptr;
   auto rank = [depth](const XVisualInfo& v) {
-    return std::pair{v.depth == depth ? 1 : 0, v.c_class == DirectColor ? 1 : 0};
+    return std::tuple{v.depth, v.depth == depth ? 1 : 0, v.c_class == DirectColor ? 1 : 0};
   };
   for (int i = 0; i < count; ++i) {
-    if (Indexed(visuals[i].c_class)) continue;
+    if (!SdlKnows(display, visuals[i])) continue;
     if (best == nullptr || rank(visuals[i]) > rank(*best)) best = &visuals[i];
   }
   const std::string id = best != nullptr ? std::to_string(best->visualid) : std::string();
@@ -107,8 +128,8 @@ void ChooseVisualForSdl(const char* displayName) {
   if (visuals != nullptr) XFree(visuals);
   XCloseDisplay(display);
   if (id.empty()) {
-    throw CannotOpen("the X screen " + name +
-                     " shows only indexed colours, which SDL 3 cannot draw in");
+    throw CannotOpen("the X screen " + name + " has " + std::to_string(depth) +
+                     "-bit colours in no layout SDL 3 can draw in");
   }
   SDL_SetHint(SDL_HINT_VIDEO_X11_VISUALID, id.c_str());
 }
@@ -147,10 +168,10 @@ struct X11Window {
 
 X11Window X11Of(SDL_Window* window) {
   const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
-  return {static_cast<Display*>(
-              SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr)),
-          static_cast<Window>(
-              SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
+  return {
+      static_cast<Display*>(
+          SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr)),
+      static_cast<Window>(SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0))};
 }
 
 class X11WindowSystem final : public WindowSystem {
@@ -193,8 +214,9 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // SDL's framebuffer (shared memory with the server where it can) for the visuals it has a
-    // format for; our XPutImage for the others.
+    // Quirk 12: SDL's framebuffer (shared memory with the server where it can) for the visuals
+    // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
+    // for its pixel size and finds no format).
     return {MakeSurfacePresenter, MakeX11Presenter};
   }
 

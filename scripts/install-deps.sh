@@ -41,13 +41,6 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
 web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
-# Static SDL3 for Linux, built by scripts/build-deps.sh desktop from Debian 13's source where the
-# release has no libsdl3-dev (Debian 12): the headers of the X11 and Wayland libraries it links,
-# EGL and OpenGL for its renderer, wayland-scanner (libwayland-dev), dpkg-dev for apt-get source,
-# and the archive's keys to check the sources with.
-desktop=(cmake g++ make pkg-config ninja-build dpkg-dev debian-archive-keyring libx11-dev
-  libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libwayland-dev
-  libxkbcommon-dev libdecor-0-dev libegl-dev libgl-dev libgles-dev)
 # The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
 # its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
 # scripts/build-deps.sh windows builds SDL3 and libjpeg-turbo from; ninja makes those builds
@@ -63,7 +56,8 @@ case "${1:-}" in
   fuzz) wanted=("${run[@]}" "${fuzz[@]}") ;;
   bench) wanted=("${run[@]}" "${bench[@]}") ;;
   deb) wanted=("${run[@]}" "${deb[@]}") ;;
-  desktop) wanted=("${desktop[@]}") ;;
+  # What scripts/build-deps.sh desktop needs: the run group has it where SDL3 is to be built.
+  desktop) wanted=("${run[@]}") ;;
   windows) wanted=("${run[@]}" "${tests[@]}" "${windows[@]}") ;;
   web) wanted=("${web[@]}") ;;
   *) echo "usage: $0 run|test|sanitize|fuzz|bench|deb|desktop|windows|web" >&2; exit 2 ;;

@@ -240,8 +240,7 @@ if [ ! -f "$prefix/.complete" ]; then
       # DirectX at all: SDL would open DXGI for its renderers and to read each display's HDR
       # properties (dxgi1_6.h, which SDL's configure looks for whatever SDL_DIRECTX says, so
       # its answer is given here), and under Wine DXGI loads wined3d, OpenGL and Mesa: 120 MiB
-      # resident instead of 31. SDL3 has no main library: SDL_main.h supplies WinMain to the
-      # program itself.
+      # resident instead of 31. SDL3 has no main library to build.
       sdl_options=("${sdl_common[@]}" -DSDL_DIRECTX=OFF -DHAVE_DXGI1_6_H=0 -DSDL_RENDER_D3D=OFF
         -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_OPENGLES=OFF)
       jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)

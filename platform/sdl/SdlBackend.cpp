@@ -76,7 +76,7 @@ class SdlBackend final : public Backend {
     ClientSize_ = clientSize;
     Rescale();
     Place();
-    if (!icon.Empty()) SetIcon(icon);
+    if (!icon.Empty() && System_->TakesIcon()) SetIcon(icon);
   }
 
   void ShowWindow() override {

@@ -30,6 +30,9 @@ class WindowSystem {
   // The scale the desktop states for the window's screen, whole or not; the backend makes it a
   // whole number that fits the screen (WholeScale).
   virtual double DesktopScale(SDL_Window* window) const { return Scale(window); }
+  // Whether the window takes the program's icon image from us; Windows takes the square icons of
+  // the executable's resources instead, in the size each place and dpi asks for.
+  virtual bool TakesIcon() const { return true; }
   // Whether the program places its window itself (centred on the usable area), or leaves that
   // to the compositor.
   virtual bool PlacesWindow() const { return true; }

@@ -18,6 +18,7 @@
 #include "harness/XServer.h"
 #include "support/SceneFixture.h"
 #include "windows/FramedShot.h"
+#include "windows/WindowIcons.h"
 #include "windows/WinePrefix.h"
 
 namespace windows_e2e {
@@ -302,6 +303,17 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
   const platform::Image got = WaitForScreen(first);
   ASSERT_TRUE(got == first) << "expected the first frame in " << k << " x " << k
                             << " blocks: " << Mismatch(got, first);
+  // The window's icons are the executable's square ones in the sizes the dpi asks for, Windows'
+  // large and small icons (32 and 16 pixels at 96 dpi), not one image of the sprite's own
+  // 125 x 113 squeezed into a square.
+  const std::vector<platform::Size> icons = WindowIconSizes(X(), FormWindow);
+  for (const int32_t side : {32 * GetParam().Dpi / DefaultDpi, 16 * GetParam().Dpi / DefaultDpi}) {
+    EXPECT_TRUE(std::find(icons.begin(), icons.end(), platform::Size{side, side}) != icons.end())
+        << "expected a " << side << " x " << side << " icon among " << icons.size();
+  }
+  for (const platform::Size icon : icons) {
+    EXPECT_EQ(icon.Width, icon.Height) << "an icon of " << icon.Width << " x " << icon.Height;
+  }
   if (const std::optional<platform::Image> framed = FramedShot(X(), FormWindow)) {
     harness::SavePicture(
         *framed, std::string(WINE_ARTIFACT_DIR) + "/screenshot-" + GetParam().Name + ".png");

@@ -31,7 +31,7 @@ case "$target" in
 esac
 
 # Raise this when the options below change, so that caches built with the old ones are not used.
-recipe=2
+recipe=3
 # The Debian release whose libsdl3 every target builds, and the series it must be.
 sdl_suite=trixie
 sdl_series=3.2.
@@ -236,10 +236,13 @@ if [ ! -f "$prefix/.complete" ]; then
       ;;
     windows)
       # Debian's +ds source leaves out the compiled Direct3D shaders, so the GPU and Direct3D
-      # renderers stay out; the program draws through the window's GDI framebuffer. SDL3 has no
-      # main library: SDL_main.h supplies WinMain to the program itself.
-      sdl_options=("${sdl_common[@]}" -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF
-        -DSDL_RENDER_D3D12=OFF -DSDL_OPENGLES=OFF)
+      # renderers stay out; the program draws through the window's GDI framebuffer. Without
+      # DirectX at all: SDL would open DXGI for its renderers and to read each display's HDR
+      # properties (dxgi1_6.h, which SDL's configure looks for whatever SDL_DIRECTX says, so
+      # its answer is given here), and under Wine DXGI loads wined3d, OpenGL and Mesa: 120 MiB
+      # resident instead of 31. SDL3 has no main library to build.
+      sdl_options=("${sdl_common[@]}" -DSDL_DIRECTX=OFF -DHAVE_DXGI1_6_H=0 -DSDL_RENDER_D3D=OFF
+        -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF -DSDL_OPENGLES=OFF)
       jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
       ;;
     web)

@@ -10,9 +10,6 @@ scripts/install-deps.sh windows
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 scripts/build-deps.sh windows
 # The tests' Linux build needs SDL3 too: the system's where the release has it, else our own.
-if ! pkg-config --exists 'sdl3 >= 3.2'; then
-  scripts/install-deps.sh desktop
-  scripts/build-deps.sh desktop
-fi
+scripts/sdl3-deps.sh
 cmake --workflow --preset windows
 cmake --workflow --preset windows-wine

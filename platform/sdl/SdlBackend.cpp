@@ -108,7 +108,7 @@ class SdlBackend final : public Backend {
     ClientSize_ = clientSize;
     Rescale();
     Place(Framed::NotYet);
-    if (!icon.Empty()) SetIcon(icon);
+    if (!icon.Empty() && System_->TakesIcon()) SetIcon(icon);
   }
 
   void ShowWindow() override {
@@ -132,6 +132,7 @@ class SdlBackend final : public Backend {
   TimePoint Now() override { return Clock::now(); }
 
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
+    bool endedEarly = false;
     for (;;) {
       SDL_Event e;
       bool got = false;
@@ -140,7 +141,9 @@ class SdlBackend final : public Backend {
       } else {
         const auto left = *deadline - Clock::now();
         // Round up, so that the loop wakes at or after the deadline, never just before it.
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        // Quirk 17: after a wait that ended early, one millisecond more.
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        if (ms > 0 && endedEarly) ++ms;
         got = ms <= 0
                   ? SDL_PollEvent(&e)
                   : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
@@ -148,6 +151,7 @@ class SdlBackend final : public Backend {
       if (auto failure = System_->TakeError()) Fail(*failure);
       if (!got) {
         if (deadline && Clock::now() >= *deadline) return std::nullopt;
+        endedEarly = true;
         continue;
       }
       // A window that disappears without a close request was destroyed by another program.

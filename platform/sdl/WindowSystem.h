@@ -31,6 +31,9 @@ class WindowSystem {
   // Device pixels per unit of SDL's window sizes, positions and usable areas: 1 where SDL
   // counts in pixels, the compositor's scale where it counts in logical units (Wayland).
   virtual double PixelsPerPoint(SDL_Window*) const { return 1.0; }
+  // Whether the window takes the program's icon image from us; Windows takes the square icons of
+  // the executable's resources instead, in the size each place and dpi asks for.
+  virtual bool TakesIcon() const { return true; }
   // Whether the program places its window itself (centred on the usable area), or leaves that
   // to the compositor.
   virtual bool PlacesWindow() const { return true; }

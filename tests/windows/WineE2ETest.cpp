@@ -13,6 +13,8 @@
 
 #include "harness/WindowFixture.h"
 #include "harness/WindowManager.h"
+#include "windows/FramedShot.h"
+#include "windows/WindowIcons.h"
 #include "windows/WinePrefix.h"
 
 namespace windows_e2e {
@@ -223,11 +225,24 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
   const platform::Image got = WaitForScreen(first);
   ASSERT_TRUE(got == first) << "expected the first frame in " << k << " x " << k
                             << " blocks: " << Mismatch(got, first);
+  // The window's icons are the executable's square ones in the sizes the dpi asks for, Windows'
+  // large and small icons (32 and 16 pixels at 96 dpi), not one image of the sprite's own
+  // 125 x 113 squeezed into a square.
+  const std::vector<platform::Size> icons = WindowIconSizes(X(), FormWindow);
+  for (const int32_t side : {32 * GetParam().Dpi / DefaultDpi, 16 * GetParam().Dpi / DefaultDpi}) {
+    EXPECT_TRUE(std::find(icons.begin(), icons.end(), platform::Size{side, side}) != icons.end())
+        << "expected a " << side << " x " << side << " icon among " << icons.size();
+  }
+  for (const platform::Size icon : icons) {
+    EXPECT_EQ(icon.Width, icon.Height) << "an icon of " << icon.Width << " x " << icon.Height;
+  }
+  if (const std::optional<platform::Image> framed = FramedShot(X(), FormWindow)) {
+    Keep(*framed, "framed");
+  }
 
   // A click in the middle of the mask panel, in device pixels, gives it the focus.
   const platform::Rect mask = Form->PictureMirror.OuterRect();
-  X().Click(
-      {client->X + (mask.X + mask.Width / 2) * k, client->Y + (mask.Y + mask.Height / 2) * k});
+  ClickProgram({(mask.X + mask.Width / 2) * k, (mask.Y + mask.Height / 2) * k});
   Form->SetFocus(Form->PictureMirror);
   const platform::Image focused = Enlarged(ExpectedFrame(scene::StartX, scene::StartY), k);
   const platform::Image after = WaitForScreen(focused);

@@ -12,6 +12,9 @@ class PlainWindowSystem final : public WindowSystem {
  public:
   SDL_WindowFlags WindowFlags() const override { return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE; }
   std::vector<PresenterMaker> PresenterOrder() const override { return {MakeSurfacePresenter}; }
+  // SDL gives the window class the executable's first icon group (16 to 256 pixels, square);
+  // the program's one icon image would replace it with a single one that Windows squeezes.
+  bool TakesIcon() const override { return false; }
   // Windows: the process is per-monitor DPI aware (its manifest), so SDL reports the dpi of the
   // window's monitor over 96 and leaves the window's size in pixels to us.
   double DesktopScale(SDL_Window* window) const override {

@@ -145,13 +145,31 @@ TEST_F(Cage, WithItsDefaultOptionsShowsTheWindow) {
 }
 
 // A window that draws through shared memory needs no GL stack on Wayland.
-class Memory : public NestedDisplayFixture {};
+// Resident memory on Wayland against X11. No GL library is loaded for a window that never
+// draws with GL (with one, 80 MiB on weston). Where the compositor draws the title bar (sway),
+// the program is within 1.5 times its X11 size; where the client must draw it (weston), libdecor's
+// cairo plugin and what it loads (glib, pango, cairo, fontconfig and the fonts: about 12 MiB)
+// come on top, within 2.2 times.
+struct MemoryCase {
+  const char* Name;
+  std::optional<CompositorKind> Kind;  // weston when none
+  // The bound, as a fraction of the resident size on X11.
+  int32_t Numerator;
+  int32_t Denominator;
+  friend void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.Name; }
+};
 
-TEST_F(Memory, OnWaylandAtMostOneAndAHalfTimesItsResidentSizeOnX11) {
+class Memory : public NestedDisplayFixture, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
 #ifdef MASKED_SPRITE_SANITIZED
   GTEST_SKIP() << "the sanitizers' shadow memory says nothing about the program's";
 #endif
-  StartWeston();
+  if (GetParam().Kind) {
+    StartCompositor({.Kind = *GetParam().Kind, .Output = OutputSize, .Scale = 1});
+  } else {
+    StartWeston();
+  }
   if (IsSkipped() || HasFatalFailure()) return;
   StartProgram();
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
@@ -172,9 +190,15 @@ TEST_F(Memory, OnWaylandAtMostOneAndAHalfTimesItsResidentSizeOnX11) {
   ASSERT_TRUE(x);
   RecordProperty("ResidentKiBWayland", std::to_string(*wayland));
   RecordProperty("ResidentKiBX11", std::to_string(*x));
-  EXPECT_LE(*wayland * 2, *x * 3) << "resident on Wayland " << *wayland << " KiB, on X11 " << *x
-                                  << " KiB";
+  EXPECT_LE(*wayland * GetParam().Denominator, *x * GetParam().Numerator)
+      << "resident on Wayland " << *wayland << " KiB, on X11 " << *x << " KiB";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, Memory,
+    ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 3, 2},
+                      MemoryCase{"WestonWithLibdecorsTitleBar", std::nullopt, 11, 5}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Fractional and whole desktop scales: s rounded half up gives k, and every program pixel is a
 // k x k block of the output's pixels, with nothing of the window left unpainted and clicks on

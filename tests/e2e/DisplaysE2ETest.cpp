@@ -65,19 +65,7 @@ platform::Image AsShown(const platform::Image& frame, ChannelLevels levels, int3
   return shown;
 }
 
-// Where `part` lies in `whole`, looked for by its top-left pixels first.
-std::optional<platform::Point> Locate(const platform::Image& whole, const platform::Image& part) {
-  // A pixel of the photograph, which the plain window background around it cannot match.
-  const platform::Point probe{20, 20};
-  for (int32_t y = 0; y + part.Height() <= whole.Height(); ++y) {
-    for (int32_t x = 0; x + part.Width() <= whole.Width(); ++x) {
-      if (whole.At(x + probe.X, y + probe.Y) != part.At(probe.X, probe.Y)) continue;
-      if (testing_support::Crop(whole, {x, y, part.Width(), part.Height()}) == part)
-        return platform::Point{x, y};
-    }
-  }
-  return std::nullopt;
-}
+using testing_support::Locate;
 
 // A program on a display of the test's own, and the headless window that says what it should
 // show.

@@ -36,27 +36,6 @@ constexpr const char* WaylandLeakSuppressions =
 
 }  // namespace
 
-platform::Image InBlocks(const platform::Image& frame, int32_t k) {
-  platform::Image shown(frame.Width() * k, frame.Height() * k);
-  for (int32_t y = 0; y < shown.Height(); ++y) {
-    for (int32_t x = 0; x < shown.Width(); ++x) shown.Set(x, y, frame.At(x / k, y / k));
-  }
-  return shown;
-}
-
-std::optional<platform::Point> Locate(const platform::Image& whole, const platform::Image& part) {
-  // A pixel of the photograph, which the plain surroundings of the window cannot match.
-  const platform::Point probe{20, 20};
-  for (int32_t y = 0; y + part.Height() <= whole.Height(); ++y) {
-    for (int32_t x = 0; x + part.Width() <= whole.Width(); ++x) {
-      if (whole.At(x + probe.X, y + probe.Y) != part.At(probe.X, probe.Y)) continue;
-      if (testing_support::Crop(whole, {x, y, part.Width(), part.Height()}) == part)
-        return platform::Point{x, y};
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<long> ResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;

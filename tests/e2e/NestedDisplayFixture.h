@@ -15,15 +15,13 @@
 #include "harness/Program.h"
 #include "harness/WindowFixture.h"
 #include "harness/XServer.h"
+#include "support/ImageDifference.h"
 #include "support/SceneFixture.h"
 
 namespace e2e {
 
-// The frame as an output of whole-number scale `k` shows it: each pixel a k x k block.
-platform::Image InBlocks(const platform::Image& frame, int32_t k);
-
-// Where `part` lies in `whole`, looked for by one pixel of the photograph first.
-std::optional<platform::Point> Locate(const platform::Image& whole, const platform::Image& part);
+using testing_support::InBlocks;
+using testing_support::Locate;
 
 // The program built here on `display` (none: no display at all), with `environment` added, run
 // by `launcher` when there is one.

@@ -13,6 +13,7 @@
 
 #include "harness/WindowFixture.h"
 #include "harness/WindowManager.h"
+#include "support/ImageDifference.h"
 #include "windows/FramedShot.h"
 #include "windows/WindowIcons.h"
 #include "windows/WinePrefix.h"
@@ -166,14 +167,7 @@ TEST_F(WineTest, ADamagedPictureShowsTheErrorBoxAndEndsWithStatusOne) {
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
 }
 
-// `image` with every pixel made a k x k block, as a window at scale k shows it.
-platform::Image Enlarged(const platform::Image& image, int32_t k) {
-  platform::Image out(image.Width() * k, image.Height() * k, 0);
-  for (int32_t y = 0; y < out.Height(); ++y) {
-    for (int32_t x = 0; x < out.Width(); ++x) out.Set(x, y, image.At(x / k, y / k));
-  }
-  return out;
-}
+using testing_support::InBlocks;
 
 // Windows DPI: the program is per-monitor DPI aware, takes the dpi of its monitor (Wine's,
 // LogPixels in the prefix's registry) over 96 as the desktop's scale, and draws at that scale
@@ -221,7 +215,7 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
   EXPECT_GT(client->Y, 0);
   EXPECT_LE(client->X + client->Width, GetParam().Screen.Width);
   EXPECT_LE(client->Y + client->Height, GetParam().Screen.Height);
-  const platform::Image first = Enlarged(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
   const platform::Image got = WaitForScreen(first);
   ASSERT_TRUE(got == first) << "expected the first frame in " << k << " x " << k
                             << " blocks: " << Mismatch(got, first);
@@ -244,7 +238,7 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
   const platform::Rect mask = Form->PictureMirror.OuterRect();
   ClickProgram({(mask.X + mask.Width / 2) * k, (mask.Y + mask.Height / 2) * k});
   Form->SetFocus(Form->PictureMirror);
-  const platform::Image focused = Enlarged(ExpectedFrame(scene::StartX, scene::StartY), k);
+  const platform::Image focused = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
   const platform::Image after = WaitForScreen(focused);
   EXPECT_TRUE(after == focused) << "expected the click to focus the mask panel: "
                                 << Mismatch(after, focused);

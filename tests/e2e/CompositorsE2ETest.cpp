@@ -223,6 +223,19 @@ class DesktopScales : public NestedDisplayFixture, public ::testing::WithParamIn
     StartProgram();
   }
 
+  // Starts the program scaled and finds its first frame in whole blocks; nothing (and a failure)
+  // when the frame is not there.
+  std::optional<platform::Point> StartWithFirstFrame() {
+    StartScaled();
+    if (IsSkipped() || HasFatalFailure()) return std::nullopt;
+    const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), Block());
+    const std::optional<platform::Point> at = FindFrame(first);
+    EXPECT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
+                    << Mismatch(first);
+    return at;
+  }
+  int32_t Block() const { return BlockOf(GetParam().Scale); }
+
   // How many pixels of the strips just right of and below `frame` differ from the output's
   // plain background (sway and kwin draw no wallpaper, read in the output's top-left corner)
   // and from the window's own background, `painted`: a window larger than its frame, with an
@@ -264,13 +277,9 @@ TEST_P(DesktopScales, ShowTheFirstFrameInWholeBlocksWithNothingUnpainted) {
 }
 
 TEST_P(DesktopScales, GiveEachPanelTheFocusOnAClick) {
-  StartScaled();
-  if (IsSkipped() || HasFatalFailure()) return;
-  const int32_t k = BlockOf(GetParam().Scale);
-  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
-  const std::optional<platform::Point> at = FindFrame(first);
-  ASSERT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
-                  << Mismatch(first);
+  const std::optional<platform::Point> at = StartWithFirstFrame();
+  if (!at) return;
+  const int32_t k = Block();
   // The floor has the focus at the start, so it is clicked last.
   for (platform::PicturePanel* panel :
        {&Form->PictureMain, &Form->PictureMirror, &Form->PictureFloor}) {
@@ -289,13 +298,10 @@ TEST_P(DesktopScales, GiveEachPanelTheFocusOnAClick) {
 // (TicksPerSecond), not checked: a loaded machine makes any timed figure here a guess, and the
 // tick rate's target is met by bench/.
 TEST_P(DesktopScales, MoveTheSpriteByWholeStepsWhileRightIsHeld) {
-  StartScaled();
-  if (IsSkipped() || HasFatalFailure()) return;
-  const int32_t k = BlockOf(GetParam().Scale);
+  const std::optional<platform::Point> at = StartWithFirstFrame();
+  if (!at) return;
+  const int32_t k = Block();
   const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
-  const std::optional<platform::Point> at = FindFrame(first);
-  ASSERT_TRUE(at) << "the first frame in whole blocks is not there; " << ProgramState()
-                  << Mismatch(first);
   // Short enough that the sprite stays on the floor (about 30 steps).
   constexpr milliseconds Hold{300};
   const auto down = std::chrono::steady_clock::now();

@@ -25,6 +25,9 @@ volatile std::sig_atomic_t BoxGroup = 0;
 void (*SdlHandler)(int) = nullptr;
 timer_t Watchdog{};
 bool WatchdogReady = false;
+// Where the handlers write their line: stderr as the program started with it, not the null
+// device that quiets the libraries while SDL starts.
+int ErrorOutput = STDERR_FILENO;
 bool Caught = false;
 
 // How long the event loop has to take a signal and end the program before the program ends
@@ -45,7 +48,7 @@ constexpr char IntLine[] =
   } else {
     const bool term = signal != SIGINT;
     const ssize_t written =
-        write(STDERR_FILENO, term ? TermLine : IntLine, (term ? sizeof TermLine : sizeof IntLine) - 1);
+        write(ErrorOutput, term ? TermLine : IntLine, (term ? sizeof TermLine : sizeof IntLine) - 1);
     static_cast<void>(written);
   }
   _exit(1);
@@ -96,6 +99,13 @@ extern "C" void OnExitSignal(int signal) {
 void CatchExitSignals() {
   if (Caught) return;
   Caught = true;
+  // Kept well above the descriptors the libraries count on.
+  constexpr int HighDescriptor = 64;
+  if (const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, HighDescriptor); saved >= 0) {
+    ErrorOutput = saved;
+  } else if (const int low = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0); low >= 0) {
+    ErrorOutput = low;
+  }
   for (const int signal : ExitSignals) {
     struct sigaction current{};
     sigaction(signal, nullptr, &current);

@@ -78,7 +78,7 @@ std::optional<std::string> ShortOfDescriptors() {
 // Why the display's socket cannot be reached, where the file system says so (a runtime
 // directory we may not enter, a socket that is not there).
 std::optional<std::string> SocketCause(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   if (stat(path.c_str(), &status) == 0) return std::nullopt;
   return ErrnoText(errno) + ": " + path;
 }
@@ -144,7 +144,8 @@ std::string NoDisplayReason() {
   const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
   const std::string socket = x11 ? X11Socket(SDL_getenv(variable)) : WaylandSocket();
   if (!socket.empty()) {
-    if (auto cause = SocketCause(socket); cause && cause->find("no such file") == std::string::npos) {
+    if (auto cause = SocketCause(socket);
+        cause && cause->find("no such file") == std::string::npos) {
       return "cannot reach the display at " + named + " (" + *cause + ")";
     }
   }

@@ -68,8 +68,7 @@ void ExpectEndsOnSigterm(Program& app, int signal = SIGTERM, int times = 1) {
   // A second signal never waits for the grace the first one gives.
   const milliseconds deadline = times > 1 ? SecondSignalDeadline : SignalDeadline;
   const std::optional<int> status = app.WaitForExit(deadline);
-  EXPECT_TRUE(status) << "the signal did not end the program within " << deadline.count()
-                      << " ms";
+  EXPECT_TRUE(status) << "the signal did not end the program within " << deadline.count() << " ms";
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   const std::string errors = app.Stderr();
   EXPECT_EQ(Lines(errors), 1) << errors;
@@ -222,15 +221,14 @@ TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StoppedDisplays,
-    ::testing::Values(StoppedCase{"XvfbBeforeStart", Stopped::XvfbBeforeStart},
-                      StoppedCase{"XvfbWhileRunning", Stopped::XvfbWhileRunning},
-                      StoppedCase{"WestonBeforeStart", Stopped::WestonBeforeStart},
-                      StoppedCase{"WestonWhileRunning", Stopped::WestonWhileRunning},
-                      StoppedCase{"WestonWithAKeyHeld", Stopped::WestonWithAKeyHeld},
-                      StoppedCase{"XvfbWhileRunningSigintTwice", Stopped::XvfbWhileRunning,
-                                  SIGINT, 2},
-                      StoppedCase{"WestonWithAKeyHeldSigintTwice", Stopped::WestonWithAKeyHeld,
-                                  SIGINT, 2}),
+    ::testing::Values(
+        StoppedCase{"XvfbBeforeStart", Stopped::XvfbBeforeStart},
+        StoppedCase{"XvfbWhileRunning", Stopped::XvfbWhileRunning},
+        StoppedCase{"WestonBeforeStart", Stopped::WestonBeforeStart},
+        StoppedCase{"WestonWhileRunning", Stopped::WestonWhileRunning},
+        StoppedCase{"WestonWithAKeyHeld", Stopped::WestonWithAKeyHeld},
+        StoppedCase{"XvfbWhileRunningSigintTwice", Stopped::XvfbWhileRunning, SIGINT, 2},
+        StoppedCase{"WestonWithAKeyHeldSigintTwice", Stopped::WestonWithAKeyHeld, SIGINT, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A compositor that dies is reported as a lost X server is: one line, status 1.

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 namespace platform {
 
@@ -47,15 +47,15 @@ constexpr char IntLine[] =
     kill(-BoxGroup, SIGKILL);
   } else {
     const bool term = signal != SIGINT;
-    const ssize_t written =
-        write(ErrorOutput, term ? TermLine : IntLine, (term ? sizeof TermLine : sizeof IntLine) - 1);
+    const ssize_t written = write(ErrorOutput, term ? TermLine : IntLine,
+                                  (term ? sizeof TermLine : sizeof IntLine) - 1);
     static_cast<void>(written);
   }
   _exit(1);
 }
 
 void Install(int signal, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // Both exit signals and the watchdog wait while one of them is handled.
@@ -96,6 +96,9 @@ extern "C" void OnExitSignal(int signal) {
 
 }  // namespace
 
+// Quirk 14: SDL's own handler only marks a quit for its next pump, which never comes while a
+// display round trip waits for an answer; ours keeps it and adds the watchdog and the second
+// signal.
 void CatchExitSignals() {
   if (Caught) return;
   Caught = true;
@@ -107,7 +110,7 @@ void CatchExitSignals() {
     ErrorOutput = low;
   }
   for (const int signal : ExitSignals) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(signal, nullptr, &current);
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (current.sa_handler == SIG_IGN) continue;

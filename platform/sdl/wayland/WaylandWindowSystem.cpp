@@ -28,8 +28,8 @@ class WaylandWindowSystem final : public WindowSystem {
     return {MakeWaylandPresenter, MakeSurfacePresenter};
   }
 
-  // A compositor that goes away (killed, crashed) makes SDL send its quit event, as a close
-  // would; the connection tells the two apart. SDL marks a failed read in it; a failed write
+  // Quirk 15: a compositor that goes away (killed, crashed) makes SDL send its quit event, as a
+  // close would; the connection tells the two apart. SDL marks a failed read in it; a failed write
   // (the compositor gone while we drew) leaves only the socket's hang-up to see.
   std::optional<std::string> TakeError() override {
     if (Reported_) return std::nullopt;

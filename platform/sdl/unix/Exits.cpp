@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ void Install(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-int LastExitSignal = SIGTERM;
+volatile std::sig_atomic_t LastExitSignal = SIGTERM;
 
 extern "C" void OnWatchdog(int) {
   EndNow(LastExitSignal);
@@ -91,6 +92,19 @@ extern "C" void OnExitSignal(int signal) {
     // SDL's handler puts itself back with signal(); ours takes its place again.
     SdlHandler(signal);
     Install(signal, OnExitSignal);
+  }
+}
+
+// The box's process shares the program's display connections. What SDL sends through them
+// around its box (the window raised again after it) would reach the display among the
+// program's own requests and put the two out of step: in the box's process every socket is
+// the null device instead. The box itself talks to the display on a connection of its own.
+void LeaveTheProgramsConnections(int null) {
+  const long most = sysconf(_SC_OPEN_MAX);
+  constexpr long Checked = 4096;
+  for (int fd = STDERR_FILENO + 1; fd < (most > 0 && most < Checked ? most : Checked); ++fd) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) dup2(null, fd);
   }
 }
 
@@ -144,8 +158,11 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
     if (getppid() != parentId) _exit(0);
     // The one line is the program's: what the box's helpers print (zenity's GTK warnings)
     // goes nowhere.
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, STDERR_FILENO);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      LeaveTheProgramsConnections(null);
+    }
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), parent);
     _exit(0);
   }

@@ -2,9 +2,17 @@
 #include "platform/core/EventLoop.h"
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace platform {
+
+namespace {
+
+// std::bad_alloc's own text ("std::bad_alloc") means nothing to a user.
+constexpr const char* OutOfMemory = "out of memory";
+
+}  // namespace
 
 bool EventLoop::Start() {
   Invoke([this] {
@@ -43,6 +51,10 @@ bool EventLoop::Step(std::optional<TimePoint> limit) {
     Backend_.ReportError(error.what());
     ExitStatus_ = 1;
     return false;
+  } catch (const std::bad_alloc&) {
+    Backend_.ReportError(OutOfMemory);
+    ExitStatus_ = 1;
+    return false;
   }
   if (event) {
     if (event->Kind == EventKind::Quit) {
@@ -70,6 +82,9 @@ void EventLoop::FireDueTimers() {
 void EventLoop::Invoke(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const std::bad_alloc&) {
+    Backend_.ReportError(OutOfMemory);
+    ExitStatus_ = 1;
   } catch (const std::exception& error) {
     Backend_.ReportError(error.what());
     ExitStatus_ = 1;
@@ -83,6 +98,9 @@ int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>
   std::unique_ptr<Window> window;
   try {
     window = makeWindow();
+  } catch (const std::bad_alloc&) {
+    backend.ReportError(OutOfMemory);
+    return 1;
   } catch (const std::exception& error) {
     backend.ReportError(error.what());
     return 1;

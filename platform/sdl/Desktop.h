@@ -17,8 +17,6 @@ void PrepareVideo();
 std::string NoDisplayReason();
 // After SDL_Init: the window system of the video driver SDL started.
 std::unique_ptr<WindowSystem> DecideWindowSystem();
-// Whether an error box can be shown although no window exists: a display is announced.
-bool DisplayAnnounced();
 
 // Silences the chatter some window-system libraries print on stderr (libdecor looking for its
 // plugins) for as long as it lives, where this system has such libraries.

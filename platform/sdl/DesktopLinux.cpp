@@ -1,13 +1,18 @@
 // Around SDL's start on Linux desktops: X11 or Wayland, tried only where announced, and told
 // apart once SDL has started.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/unix/ErrnoText.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
 
@@ -24,38 +29,100 @@ std::runtime_error CannotOpen(const std::string& reason) {
   return std::runtime_error("cannot open the window: " + reason);
 }
 
+bool Asked(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
+}
+
 // libwayland finds a relative WAYLAND_DISPLAY in XDG_RUNTIME_DIR, and prints an error line of
-// its own when that is missing; such a display is not tried at all.
-bool WaylandReachable() {
+// its own when that is missing or relative; such a display is not tried at all. Says why not.
+std::optional<std::string> WaylandUnreachable() {
   const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && display[0] == '/') return std::nullopt;
   const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
-  return (display != nullptr && display[0] == '/') || (runtime != nullptr && runtime[0] == '/');
+  if (runtime != nullptr && runtime[0] == '/') return std::nullopt;
+  const bool announced = Announced("WAYLAND_DISPLAY");
+  const std::string which = announced ? "WAYLAND_DISPLAY is set but " : "";
+  if (runtime == nullptr || *runtime == '\0') {
+    return which + (announced ? "XDG_RUNTIME_DIR is not" : "XDG_RUNTIME_DIR is not set") +
+           ", so the Wayland display cannot be reached";
+  }
+  return which + "XDG_RUNTIME_DIR (" + runtime +
+         ") is a relative path, so the Wayland display cannot be reached";
+}
+
+// The descriptors a run needs at once: the display's connections (two on X11), the shared
+// memory of the Wayland buffers, and the files the window-system libraries read as they start
+// (Xlib's locale tables, libdecor's plugins, the cursor theme). With fewer, Xlib's locale
+// files fail to open and the window appears without its title, silently.
+constexpr int DescriptorsNeeded = 12;
+
+// Whether that many descriptors can still be opened; says the cause when not.
+std::optional<std::string> ShortOfDescriptors() {
+  std::vector<int> opened;
+  int error = 0;
+  while (static_cast<int>(opened.size()) < DescriptorsNeeded) {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+      break;
+    }
+    opened.push_back(fd);
+  }
+  for (const int fd : opened) close(fd);
+  if (error == 0) return std::nullopt;
+  return ErrnoText(error) + " (the window needs " + std::to_string(DescriptorsNeeded) +
+         " free descriptors, the limit leaves " + std::to_string(opened.size()) + ")";
+}
+
+// Why the display's socket cannot be reached, where the file system says so (a runtime
+// directory we may not enter, a socket that is not there).
+std::optional<std::string> SocketCause(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return std::nullopt;
+  return ErrnoText(errno) + ": " + path;
+}
+
+std::string WaylandSocket() {
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  const std::string name = display != nullptr && *display != '\0' ? display : "wayland-0";
+  if (name[0] == '/') return name;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return std::string(runtime != nullptr ? runtime : "") + "/" + name;
+}
+
+// The local socket of an X display named ":N" or "unix:N", empty for others (remote ones).
+std::string X11Socket(const std::string& display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return {};
+  const std::string host = display.substr(0, colon);
+  if (!host.empty() && host != "unix") return {};
+  const std::string rest = display.substr(colon + 1);
+  const std::string number = rest.substr(0, rest.find('.'));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
+  return "/tmp/.X11-unix/X" + number;
 }
 
 }  // namespace
 
 void PrepareVideo() {
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked != nullptr) {
-    if (SDL_strcasecmp(asked, "wayland") == 0 && !WaylandReachable()) {
-      throw CannotOpen("XDG_RUNTIME_DIR is not set, so the Wayland display cannot be reached");
+  if (auto shortage = ShortOfDescriptors()) throw CannotOpen(*shortage);
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+    if (Asked("wayland")) {
+      if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
     }
-    if (SDL_strcasecmp(asked, "x11") == 0 && Announced("DISPLAY")) PrepareX11Video();
+    if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
     return;
   }
   // Quirk 1: only the window systems that announce themselves are tried: SDL would otherwise
   // try each in turn and let their libraries print to stderr.
   std::string drivers;
   if (Announced("DISPLAY")) drivers = "x11";
-  if (Announced("WAYLAND_DISPLAY") && WaylandReachable()) {
+  if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable()) {
     drivers += drivers.empty() ? "wayland" : ",wayland";
   }
   if (drivers.empty()) {
-    if (Announced("WAYLAND_DISPLAY")) {
-      throw CannotOpen(
-          "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not, so the Wayland "
-          "display cannot be reached");
-    }
+    if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
   if (Announced("DISPLAY")) PrepareX11Video();
@@ -63,9 +130,26 @@ void PrepareVideo() {
 }
 
 std::string NoDisplayReason() {
-  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return SdlReason();
-  const char* variable = Announced("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
-  return std::string("no display found at ") + variable + "=" + SDL_getenv(variable);
+  if (SDL_getenv("SDL_VIDEODRIVER") != nullptr && !Asked("x11") && !Asked("wayland")) {
+    return SdlReason();
+  }
+  if (auto shortage = ShortOfDescriptors()) return *shortage;
+  // The driver asked for, or else X11 where DISPLAY is set: its variable, and what keeps it.
+  const bool x11 = Asked("x11") || (!Asked("wayland") && Announced("DISPLAY"));
+  const char* variable = x11 ? "DISPLAY" : "WAYLAND_DISPLAY";
+  if (!Announced(variable)) {
+    return std::string("SDL_VIDEODRIVER asks for ") + (x11 ? "X11" : "Wayland") + ", but " +
+           variable + " is not set";
+  }
+  const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
+  const std::string socket = x11 ? X11Socket(SDL_getenv(variable)) : WaylandSocket();
+  if (!socket.empty()) {
+    if (auto cause = SocketCause(socket);
+        cause && cause->find("no such file") == std::string::npos) {
+      return "cannot reach the display at " + named + " (" + *cause + ")";
+    }
+  }
+  return "no display found at " + named;
 }
 
 std::unique_ptr<WindowSystem> DecideWindowSystem() {
@@ -73,10 +157,6 @@ std::unique_ptr<WindowSystem> DecideWindowSystem() {
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) return MakeX11WindowSystem();
   if (driver != nullptr && std::strcmp(driver, "wayland") == 0) return MakeWaylandWindowSystem();
   return MakePlainWindowSystem();
-}
-
-bool DisplayAnnounced() {
-  return Announced("DISPLAY") || Announced("WAYLAND_DISPLAY");
 }
 
 QuietLibraries::QuietLibraries() {

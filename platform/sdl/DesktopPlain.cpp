@@ -14,10 +14,6 @@ std::unique_ptr<WindowSystem> DecideWindowSystem() {
   return MakePlainWindowSystem();
 }
 
-bool DisplayAnnounced() {
-  return true;
-}
-
 QuietLibraries::QuietLibraries() = default;
 QuietLibraries::~QuietLibraries() = default;
 

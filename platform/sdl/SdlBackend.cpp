@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "platform/core/Scale.h"
 #include "platform/core/SquareIcons.h"
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/Exits.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
 #include "platform/sdl/SdlPresenter.h"
@@ -57,24 +57,21 @@ int32_t PointsFor(int32_t pixels, double perPoint) {
   return fewest;
 }
 
-// Quirk 9: while an error box waits for its OK, a request to end the program (a logout,
-// Ctrl+C) ends it at once, with the error's status: SDL's message box runs its own loop, which
-// does not look at signals.
-extern "C" void ExitAtOnce(int) {
-  std::_Exit(1);
-}
-
 class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
+    // After the window system failed (a window another program destroyed, a compositor
+    // gone), SDL's clean-up would destroy the window again and bring Xlib's own error report
+    // after ours, or talk to a compositor that is no more: the program ends without it, with
+    // the error's status, and what SDL holds goes with the process.
+    if (WindowSystemFailed_ && VideoReady_) {
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
     Presenter_.reset();
-    // After the window system failed (a window another program destroyed), SDL's clean-up
-    // would destroy the window again and bring Xlib's own error report after ours; the program
-    // ends without it.
-    if (WindowSystemFailed_) return;
     if (Window_ != nullptr) SDL_DestroyWindow(Window_);
     System_.reset();
-    if (VideoReady_) SDL_Quit();
+    if (SdlStarted_) SDL_Quit();
   }
 
   void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override {
@@ -85,17 +82,12 @@ class SdlBackend final : public Backend {
     // masked-sprite.desktop, and with it the theme's icons.
     SDL_SetAppMetadata("Masked Sprite", nullptr, "masked-sprite");
     try {
-      PrepareVideo();
+      StartVideo();
     } catch (const std::runtime_error&) {
       // No display was reached, so there is none to show an error box on either.
       WindowSystemFailed_ = true;
       throw;
     }
-    {
-      const QuietLibraries quiet;
-      if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
-    }
-    VideoReady_ = true;
     System_ = DecideWindowSystem();
     SDL_SetEventEnabled(SDL_EVENT_MOUSE_MOTION, false);
     {
@@ -124,8 +116,15 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const Image& frame, std::span<const Rect> areas) override {
-    if (Presenter_ == nullptr) Presenter_ = ChoosePresenter();
-    Presenter_->Present(frame, areas, Scale_, DeviceSize());
+    try {
+      if (Presenter_ == nullptr) Presenter_ = ChoosePresenter();
+      Presenter_->Present(frame, areas, Scale_, DeviceSize());
+    } catch (const std::runtime_error&) {
+      // A presenter that failed because the connection is gone says so as the window system
+      // words it, as when the loop finds the loss.
+      if (auto failure = System_->TakeError()) Fail(*failure);
+      throw;
+    }
     if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
@@ -175,16 +174,42 @@ class SdlBackend final : public Backend {
   void ReportError(const std::string& message) override {
     std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
     std::fflush(stderr);
-    // The box needs a display; an error before the window exists (a picture that cannot be
-    // decoded, say) still gets one wherever a display is announced. When the window system
-    // itself failed, there is nothing left to show it on.
-    if (WindowSystemFailed_ || (Window_ == nullptr && !DisplayAnnounced())) return;
-    std::signal(SIGTERM, ExitAtOnce);
-    std::signal(SIGINT, ExitAtOnce);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), Window_);
+    // The box needs a display SDL has reached: an error before the window exists (a picture
+    // that cannot be decoded, say) reaches it first, and gets no box where it cannot. When the
+    // window system itself failed, there is nothing left to show it on.
+    if (WindowSystemFailed_) return;
+    if (!VideoReady_) {
+      try {
+        StartVideo();
+      } catch (const std::runtime_error&) {
+        return;
+      }
+    }
+    // Quirk 9: SDL's message box runs a loop, or a child process, that does not look at
+    // signals; the box runs apart, and a signal ends it with the program.
+    ShowErrorBox(message, Window_);
   }
 
  private:
+  // SDL's events first, so that its signal handlers exist to be taken over before anything
+  // can block on a display; then the video driver, quietly.
+  void StartVideo() {
+    if (!SdlStarted_) {
+      // Quirk 18: SDL logs some failures on stderr itself ("Wayland display connection closed
+      // by server"), before the program's own line says what happened.
+      SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
+      if (!SDL_Init(SDL_INIT_EVENTS)) throw CannotOpen(SdlReason());
+      SdlStarted_ = true;
+      CatchExitSignals();
+    }
+    PrepareVideo();
+    {
+      const QuietLibraries quiet;
+      if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
+    }
+    VideoReady_ = true;
+  }
+
   [[noreturn]] void Fail(const std::string& failure) {
     WindowSystemFailed_ = true;
     throw std::runtime_error(failure);
@@ -334,6 +359,7 @@ class SdlBackend final : public Backend {
     System_->IconsSet(Window_, icons);
   }
 
+  bool SdlStarted_ = false;
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
   int32_t Scale_ = 1;

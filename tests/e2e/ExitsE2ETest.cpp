@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/NestedDisplayFixture.h"
 #include "harness/RuntimeDirectory.h"
+#include "harness/UnprivilegedUser.h"
 
 namespace e2e {
 namespace {
@@ -24,6 +29,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds ExitLimit{5000};
 // SIGTERM must end the program within a second, whatever it is blocked in.
 constexpr milliseconds SignalDeadline{1000};
+// A second signal ends it at once: well before the first one's grace (half a second) is over.
+constexpr milliseconds SecondSignalDeadline{300};
+constexpr milliseconds SignalGap{50};
 // Long enough for the program to be stuck in its first round trip, or in its wait for a buffer.
 constexpr milliseconds StuckTime{700};
 constexpr milliseconds HoldTime{100};
@@ -43,16 +51,69 @@ void ExpectOneLine(harness::Program& app, std::string_view cause) {
       << "expected the cause \"" << cause << "\" in: " << errors;
 }
 
-// SIGTERM ends it within the deadline, with at most one line on stderr.
-void ExpectEndsOnSigterm(harness::Program& app) {
+// What the program says when a signal had to end it without its event loop.
+constexpr std::string_view NoAnswer = "the display did not answer, so SIG";
+
+// SIGTERM (or SIGINT, twice) ends it within the deadline, with the status of an error and one
+// line saying that the display did not answer.
+void ExpectEndsOnSigterm(harness::Program& app, int signal = SIGTERM, int times = 1) {
   ASSERT_TRUE(app.Running()) << "the program ended before the signal: "
                              << DescribeStatus(app.WaitForExit(milliseconds{0})) << ", stderr:\n"
                              << app.Stderr();
-  app.Signal(SIGTERM);
-  const std::optional<int> status = app.WaitForExit(SignalDeadline);
-  EXPECT_TRUE(status) << "SIGTERM did not end the program within " << SignalDeadline.count()
-                      << " ms";
-  EXPECT_LE(Lines(app.Stderr()), 1) << app.Stderr();
+  for (int i = 0; i < times; ++i) {
+    // Signals of one kind sent together merge into one; the second comes as a user's would.
+    if (i > 0) std::this_thread::sleep_for(SignalGap);
+    app.Signal(signal);
+  }
+  // A second signal never waits for the grace the first one gives.
+  const milliseconds deadline = times > 1 ? SecondSignalDeadline : SignalDeadline;
+  const std::optional<int> status = app.WaitForExit(deadline);
+  EXPECT_TRUE(status) << "the signal did not end the program within " << deadline.count() << " ms";
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  const std::string errors = app.Stderr();
+  EXPECT_EQ(Lines(errors), 1) << errors;
+  EXPECT_NE(errors.find(NoAnswer), std::string::npos) << errors;
+}
+
+// "MASKED_SPRITE_RUN=<unique>": every process the program starts inherits it, so that the test
+// finds them all, the error box's among them, wherever they went in the process tree.
+std::string RunTag() {
+  static std::atomic<int> count{0};
+  return "MASKED_SPRITE_RUN=" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+}
+
+// The processes whose environment holds `tag`, by their names.
+std::vector<std::string> ProcessesWith(const std::string& tag) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    const std::string variables{std::istreambuf_iterator<char>(environ), {}};
+    if (variables.find(tag + '\0') == std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    found.push_back(name + " (" + pid + ")");
+  }
+  return found;
+}
+
+// Waits until no process holds `tag` any more; says which still do after `limit`.
+std::vector<std::string> LeftBehind(const std::string& tag, milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::vector<std::string> left = ProcessesWith(tag);
+    if (left.empty() || std::chrono::steady_clock::now() >= deadline) return left;
+    std::this_thread::sleep_for(milliseconds{20});
+  }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 class Exits : public NestedDisplayFixture {
@@ -115,6 +176,8 @@ enum class Stopped {
 struct StoppedCase {
   const char* Name;
   Stopped When;
+  int Signal = SIGTERM;
+  int Times = 1;
   friend void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.Name; }
 };
 
@@ -149,7 +212,7 @@ TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
       break;
   }
   std::this_thread::sleep_for(StuckTime);
-  ExpectEndsOnSigterm(*App);
+  ExpectEndsOnSigterm(*App, GetParam().Signal, GetParam().Times);
   if (GetParam().When == Stopped::WestonWithAKeyHeld) {
     Weston->Signal(SIGCONT);
     X().KeyUp("Right");
@@ -158,11 +221,14 @@ TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, StoppedDisplays,
-    ::testing::Values(StoppedCase{"XvfbBeforeStart", Stopped::XvfbBeforeStart},
-                      StoppedCase{"XvfbWhileRunning", Stopped::XvfbWhileRunning},
-                      StoppedCase{"WestonBeforeStart", Stopped::WestonBeforeStart},
-                      StoppedCase{"WestonWhileRunning", Stopped::WestonWhileRunning},
-                      StoppedCase{"WestonWithAKeyHeld", Stopped::WestonWithAKeyHeld}),
+    ::testing::Values(
+        StoppedCase{"XvfbBeforeStart", Stopped::XvfbBeforeStart},
+        StoppedCase{"XvfbWhileRunning", Stopped::XvfbWhileRunning},
+        StoppedCase{"WestonBeforeStart", Stopped::WestonBeforeStart},
+        StoppedCase{"WestonWhileRunning", Stopped::WestonWhileRunning},
+        StoppedCase{"WestonWithAKeyHeld", Stopped::WestonWithAKeyHeld},
+        StoppedCase{"XvfbWhileRunningSigintTwice", Stopped::XvfbWhileRunning, SIGINT, 2},
+        StoppedCase{"WestonWithAKeyHeldSigintTwice", Stopped::WestonWithAKeyHeld, SIGINT, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A compositor that dies is reported as a lost X server is: one line, status 1.
@@ -249,7 +315,13 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
       opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
     }
     if (opened && app.Running()) break;  // enough for the whole program
-    if (app.Stderr().find("error while loading shared libraries") != std::string::npos) continue;
+    // The loader's own refusal, of the program itself (a helper's, zenity's for a box, counts
+    // as the program's failure).
+    const std::string errors = app.Stderr();
+    if (!errors.starts_with("masked-sprite: ") &&
+        errors.find("error while loading shared libraries") != std::string::npos) {
+      continue;
+    }
     // The error box may be up (the display was reached); a signal ends it as a logout would.
     if (app.Running()) app.Signal(SIGTERM);
     SCOPED_TRACE(std::string("ulimit ") + GetParam().Ulimit + " " + std::to_string(limit));
@@ -264,6 +336,158 @@ INSTANTIATE_TEST_SUITE_P(
     Ulimits, Limits,
     ::testing::Values(LimitCase{"OpenFiles", "-n", 3, 1, "too many open files"},
                       LimitCase{"VirtualMemory", "-v", 16384, 2048, "out of memory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The error box on X11 (SDL's own, in a process SDL forks) and on Wayland (zenity): SIGTERM
+// ends the program within a second with the error's status, and the box with it.
+enum class BoxOn { X11, Weston };
+
+class ErrorBoxes : public Exits, public ::testing::WithParamInterface<BoxOn> {};
+
+TEST_P(ErrorBoxes, EndWithTheProgramOnSigterm) {
+  const std::string tag = RunTag();
+  StartServer();
+  if (GetParam() == BoxOn::X11) {
+    App = std::make_unique<harness::Program>(
+        ProgramOn(Server->DisplayName(), std::vector<std::string>{tag}, std::vector<std::string>{},
+                  MASKED_SPRITE_DAMAGED_PROGRAM));
+    ASSERT_TRUE(X().FindWindow("masked-sprite", WindowTimeout))
+        << "expected the error box; " << ProgramState();
+  } else {
+    StartWeston();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::vector<std::string> environment = Weston->ClientEnvironment();
+    environment.push_back(tag);
+    App = std::make_unique<harness::Program>(ProgramOn(
+        std::nullopt, environment, std::vector<std::string>{}, MASKED_SPRITE_DAMAGED_PROGRAM));
+    // zenity shows the box on Wayland: its window on weston's output, as a new colour there.
+    const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+    bool zenity = false;
+    while (!zenity && App->Running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds{50});
+      zenity = Joined(ProcessesWith(tag)).find("zenity") != std::string::npos;
+    }
+    ASSERT_TRUE(zenity) << "expected zenity's box; processes of the run: "
+                        << Joined(ProcessesWith(tag)) << "; " << ProgramState();
+    std::this_thread::sleep_for(StuckTime);
+  }
+  App->Signal(SIGTERM);
+  const std::optional<int> status = App->WaitForExit(SignalDeadline);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  const std::string errors = App->Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: floor.jpg: damaged JPEG data")) << errors;
+  EXPECT_EQ(Lines(errors), 1) << errors;
+  const std::vector<std::string> left = LeftBehind(tag, SignalDeadline);
+  EXPECT_TRUE(left.empty()) << "left behind: " << Joined(left);
+  if (GetParam() == BoxOn::X11) {
+    EXPECT_FALSE(X().FindWindow("masked-sprite", milliseconds{0})) << "the box is still shown";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ErrorBoxes, ::testing::Values(BoxOn::X11, BoxOn::Weston),
+                         [](const auto& info) {
+                           return info.param == BoxOn::X11 ? "X11" : "Weston";
+                         });
+
+// A display that is announced but cannot be reached gets no box (whose helper, zenity, would
+// add lines of its own): the error's one line, the error's status, no process left.
+struct UnreachedCase {
+  const char* Name;
+  std::vector<std::string> Environment;
+  friend void PrintTo(const UnreachedCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class UnreachedDisplays : public ::testing::TestWithParam<UnreachedCase> {};
+
+TEST_P(UnreachedDisplays, ShowNoBox) {
+  harness::RuntimeDirectory runtime("masked-sprite-unreached");
+  const std::string tag = RunTag();
+  std::vector<std::string> environment = GetParam().Environment;
+  environment.push_back(runtime.Variable());
+  environment.push_back(tag);
+  harness::Program app(ProgramOn(std::nullopt, environment, {}, MASKED_SPRITE_DAMAGED_PROGRAM));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  if (!status) app.Signal(SIGKILL);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status)
+                       << " (an error box waiting?); processes of the run: "
+                       << Joined(ProcessesWith(tag));
+  const std::string errors = app.Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: floor.jpg: damaged JPEG data")) << errors;
+  EXPECT_EQ(Lines(errors), 1) << errors;
+  const std::vector<std::string> left = LeftBehind(tag, SignalDeadline);
+  EXPECT_TRUE(left.empty()) << "left behind: " << Joined(left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorBox, UnreachedDisplays,
+    ::testing::Values(UnreachedCase{"NoXServerThere", {"DISPLAY=:999"}},
+                      UnreachedCase{"GarbageDisplay", {"DISPLAY=garbage"}},
+                      UnreachedCase{"MissingWaylandSocket", {"WAYLAND_DISPLAY=missing"}},
+                      UnreachedCase{"BothUnreached", {"DISPLAY=:999", "WAYLAND_DISPLAY=missing"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What keeps the program from its display, named: the variable a forced video driver lacks, a
+// relative runtime directory, one we may not enter.
+struct CauseCase {
+  const char* Name;
+  std::vector<std::string> Environment;
+  // Whether the runtime directory is a private one of root's that the program, run as an
+  // ordinary user, may not enter.
+  bool Unprivileged;
+  const char* Line;
+  friend void PrintTo(const CauseCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class Causes : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(Causes, AreNamedInOneLine) {
+  harness::RuntimeDirectory runtime("masked-sprite-causes");
+  std::vector<std::string> environment = GetParam().Environment;
+  for (std::string& variable : environment) {
+    if (variable == "XDG_RUNTIME_DIR=<private>") variable = runtime.Variable();
+  }
+  std::vector<std::string> wrapper;
+  if (GetParam().Unprivileged) {
+    const harness::UnprivilegedUser user = harness::CompositorUser();
+    wrapper = user.Prefix;
+    // An ordinary user running the tests is kept out of the directory by its mode instead.
+    if (wrapper.empty()) std::filesystem::permissions(runtime.Path(), std::filesystem::perms::none);
+  }
+  harness::Program app(ProgramOn(std::nullopt, environment, wrapper));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  if (GetParam().Unprivileged) {
+    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
+  }
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  std::string expected = std::string("masked-sprite: cannot open the window: ") + GetParam().Line;
+  const std::string marker = "<private>";
+  if (const size_t at = expected.find(marker); at != std::string::npos) {
+    expected.replace(at, marker.size(), runtime.Path().string());
+  }
+  EXPECT_EQ(app.Stderr(), expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, Causes,
+    ::testing::Values(
+        CauseCase{"X11DriverWithoutDisplay",
+                  {"SDL_VIDEODRIVER=x11"},
+                  false,
+                  "SDL_VIDEODRIVER asks for X11, but DISPLAY is not set"},
+        CauseCase{"WaylandDriverWithoutWaylandDisplay",
+                  {"SDL_VIDEODRIVER=wayland", "XDG_RUNTIME_DIR=<private>"},
+                  false,
+                  "SDL_VIDEODRIVER asks for Wayland, but WAYLAND_DISPLAY is not set"},
+        CauseCase{"RelativeRuntimeDirectory",
+                  {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=run/user"},
+                  false,
+                  "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR (run/user) is a relative path, so "
+                  "the Wayland display cannot be reached"},
+        CauseCase{"RuntimeDirectoryWeMayNotEnter",
+                  {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=<private>"},
+                  true,
+                  "cannot reach the display at WAYLAND_DISPLAY=wayland-0 (permission denied: "
+                  "<private>/wayland-0)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // On weston, libdecor draws the title bar; it must be on the first frame, with the pointer

@@ -15,8 +15,8 @@
 namespace e2e {
 
 harness::Launch ProgramOn(std::optional<std::string> display, std::vector<std::string> environment,
-                          std::vector<std::string> launcher) {
-  return {.Path = MASKED_SPRITE_PROGRAM,
+                          std::vector<std::string> launcher, std::string path) {
+  return {.Path = std::move(path),
           .Launcher = std::move(launcher),
           .Display = std::move(display),
           .Environment = std::move(environment)};

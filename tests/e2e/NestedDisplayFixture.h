@@ -23,11 +23,12 @@ namespace e2e {
 using testing_support::InBlocks;
 using testing_support::Locate;
 
-// The program built here on `display` (none: no display at all), with `environment` added, run
-// by `launcher` when there is one.
+// `path` (the program built here unless a test build is asked for) on `display` (none: no
+// display at all), with `environment` added, run by `launcher` when there is one.
 harness::Launch ProgramOn(std::optional<std::string> display,
                           std::vector<std::string> environment = {},
-                          std::vector<std::string> launcher = {});
+                          std::vector<std::string> launcher = {},
+                          std::string path = MASKED_SPRITE_PROGRAM);
 
 // The program's resident memory (VmRSS) in KiB; nothing once it has gone.
 std::optional<long> ResidentKiB(pid_t pid);

@@ -2,6 +2,7 @@
 #include "platform/sdl/wayland/WaylandPresenter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -13,6 +14,8 @@
 
 #include "platform/core/PixelPacker.h"
 #include "platform/core/RectList.h"
+#include "platform/sdl/Exits.h"
+#include "platform/sdl/unix/ErrnoText.h"
 
 namespace platform {
 
@@ -51,7 +54,11 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
 
 std::string Errno(const char* what) {
-  return std::string(what) + " (" + std::strerror(errno) + ")";
+  return std::string(what) + " (" + ErrnoText(errno) + ")";
+}
+
+DrawError Lost() {
+  return DrawError("lost the connection to the Wayland compositor");
 }
 
 class WaylandPresenter final : public SdlPresenter {
@@ -81,7 +88,11 @@ class WaylandPresenter final : public SdlPresenter {
     for (const Rect& area : areas) {
       for (Buffer& b : Buffers_) b.Stale.Add(area);
     }
-    Buffer& buffer = FreeBuffer(frame);
+    Buffer* free = FreeBuffer(frame);
+    // A signal came while the compositor held every buffer: the loop takes it and ends the
+    // program; what changed stays stale in every buffer.
+    if (free == nullptr) return;
+    Buffer& buffer = *free;
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
     for (const Rect& stale : buffer.Stale.Rects()) {
       PackArea(Packer_, frame, stale, Scale_, Size_, buffer.Pixels, pitch);
@@ -92,9 +103,7 @@ class WaylandPresenter final : public SdlPresenter {
     wl_surface_commit(Surface_);
     buffer.Busy = true;
     buffer.Fresh = false;
-    if (wl_display_flush(Display_) < 0 && errno != EAGAIN) {
-      throw DrawError("lost the connection to the Wayland compositor");
-    }
+    if (wl_display_flush(Display_) < 0 && errno != EAGAIN) throw Lost();
   }
 
  private:
@@ -122,17 +131,40 @@ class WaylandPresenter final : public SdlPresenter {
   }
 
   // A buffer the compositor is not holding, made when there is none and room for one, waited
-  // for otherwise.
-  Buffer& FreeBuffer(const Image& frame) {
+  // for otherwise; none when SIGTERM or SIGINT ends the wait.
+  Buffer* FreeBuffer(const Image& frame) {
     for (;;) {
       for (Buffer& b : Buffers_) {
-        if (!b.Busy) return b;
+        if (!b.Busy) return &b;
       }
-      if (Buffers_.size() < MostBuffers) return MakeBuffer(frame);
-      if (wl_display_roundtrip_queue(Display_, Queue_) < 0) {
-        throw DrawError("lost the connection to the Wayland compositor");
-      }
+      if (Buffers_.size() < MostBuffers) return &MakeBuffer(frame);
+      if (!AwaitRelease()) return nullptr;
     }
+  }
+
+  // Reads the compositor's next events for our queue (a release among them, in time). A wait
+  // of libwayland's own (a round trip) would go on through signals and block for as long as the
+  // compositor does not answer (stopped): this one returns false on an exit signal, and throws
+  // when the connection is gone.
+  bool AwaitRelease() {
+    if (wl_display_prepare_read_queue(Display_, Queue_) != 0) {
+      if (wl_display_dispatch_queue_pending(Display_, Queue_) < 0) throw Lost();
+      return true;
+    }
+    if (wl_display_flush(Display_) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(Display_);
+      throw Lost();
+    }
+    pollfd ready{wl_display_get_fd(Display_), POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0) {
+      const int error = errno;
+      wl_display_cancel_read(Display_);
+      if (error != EINTR) throw Lost();
+      return !ExitSignalArrived();
+    }
+    if (wl_display_read_events(Display_) < 0) throw Lost();
+    if (wl_display_dispatch_queue_pending(Display_, Queue_) < 0) throw Lost();
+    return true;
   }
 
   Buffer& MakeBuffer(const Image& frame) {

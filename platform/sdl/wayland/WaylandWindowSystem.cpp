@@ -2,6 +2,7 @@
 // placement, and what it takes to bring a window on screen.
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <cmath>
@@ -102,8 +103,26 @@ class WaylandWindowSystem final : public WindowSystem {
     return {MakeWaylandPresenter, MakeSurfacePresenter};
   }
 
+  // Quirk 20: a compositor that goes away (killed, crashed) makes SDL send its quit event, as a
+  // close would; the connection tells the two apart. SDL marks a failed read in it; a failed write
+  // (the compositor gone while we drew) leaves only the socket's hang-up to see.
+  std::optional<std::string> TakeError() override {
+    if (Reported_) return std::nullopt;
+    auto* display = static_cast<wl_display*>(SDL_GetPointerProperty(
+        SDL_GetGlobalProperties(), SDL_PROP_GLOBAL_VIDEO_WAYLAND_WL_DISPLAY_POINTER, nullptr));
+    if (display == nullptr) return std::nullopt;
+    pollfd socket{wl_display_get_fd(display), 0, 0};
+    const bool hungUp = poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR)) != 0;
+    if (wl_display_get_error(display) == 0 && !hungUp) return std::nullopt;
+    Reported_ = true;
+    const char* name = SDL_getenv("WAYLAND_DISPLAY");
+    return std::string("the connection to the display ") +
+           (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
+  }
+
  private:
   ScalingGlobals Globals_;
+  bool Reported_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,22 @@
+// How the program ends on SIGTERM and SIGINT whatever it waits for, and the error box that never
+// outlives it.
+#pragma once
+
+#include <string>
+
+#include "platform/sdl/Sdl.h"
+
+namespace platform {
+
+// Takes over SIGTERM and SIGINT once SDL has its own handlers (after SDL_INIT_EVENTS): the first
+// signal still becomes SDL's quit event, and ends the program shortly after even where the
+// event loop never comes to take it (a display round trip that gets no answer); a second
+// signal ends it at once.
+void CatchExitSignals();
+// Whether SIGTERM or SIGINT has arrived: waits that SDL's event loop cannot see stop at it.
+bool ExitSignalArrived();
+// Shows the error box on the display SDL has reached and waits for its OK; a signal meanwhile
+// ends the program and the box with it, with the status of an error.
+void ShowErrorBox(const std::string& message, SDL_Window* parent);
+
+}  // namespace platform

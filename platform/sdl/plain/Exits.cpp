@@ -1,0 +1,16 @@
+// Ways out on systems without POSIX signals (Windows): SDL's own handling, and its own box.
+#include "platform/sdl/Exits.h"
+
+namespace platform {
+
+void CatchExitSignals() {}
+
+bool ExitSignalArrived() {
+  return false;
+}
+
+void ShowErrorBox(const std::string& message, SDL_Window* parent) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), parent);
+}
+
+}  // namespace platform

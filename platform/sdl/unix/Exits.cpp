@@ -1,0 +1,178 @@
+// Ways out on POSIX systems: SIGTERM and SIGINT end the program whatever it waits for, and the
+// error box runs in a process group of its own that ends with the program.
+#include "platform/sdl/Exits.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+// A signal handler has no context but what lives at file scope; these are written once before
+// the handlers are installed, or are sig_atomic_t.
+volatile std::sig_atomic_t Arrived = 0;
+// The error box's process group while the box is shown, 0 otherwise.
+volatile std::sig_atomic_t BoxGroup = 0;
+// SDL's own handler, which turns the signal into its quit event at the next pump.
+void (*SdlHandler)(int) = nullptr;
+timer_t Watchdog{};
+bool WatchdogReady = false;
+// Where the handlers write their line: stderr as the program started with it, not the null
+// device that quiets the libraries while SDL starts.
+int ErrorOutput = STDERR_FILENO;
+bool Caught = false;
+
+// How long the event loop has to take a signal and end the program before the program ends
+// without it: well inside the second a logout grants.
+constexpr long GraceNanoseconds = 500'000'000;
+constexpr int ExitSignals[] = {SIGTERM, SIGINT};
+
+constexpr char TermLine[] =
+    "masked-sprite: the display did not answer, so SIGTERM ended the program at once\n";
+constexpr char IntLine[] =
+    "masked-sprite: the display did not answer, so SIGINT ended the program at once\n";
+
+// Only async-signal-safe calls from here to the handlers' end.
+[[noreturn]] void EndNow(int signal) {
+  if (BoxGroup > 0) {
+    // The error's line is on stderr already; the box goes with the program.
+    kill(-BoxGroup, SIGKILL);
+  } else {
+    const bool term = signal != SIGINT;
+    const ssize_t written = write(ErrorOutput, term ? TermLine : IntLine,
+                                  (term ? sizeof TermLine : sizeof IntLine) - 1);
+    static_cast<void>(written);
+  }
+  _exit(1);
+}
+
+void Install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Both exit signals and the watchdog wait while one of them is handled.
+  for (const int s : ExitSignals) sigaddset(&action.sa_mask, s);
+  sigaddset(&action.sa_mask, SIGALRM);
+  // No SA_RESTART: a wait in poll() returns, so that SDL's loop and ours look at the signal.
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
+
+volatile std::sig_atomic_t LastExitSignal = SIGTERM;
+
+extern "C" void OnWatchdog(int) {
+  EndNow(LastExitSignal);
+}
+
+// In the box's process: its parent gone or a signal to end it, the box's whole group ends.
+extern "C" void EndBoxGroup(int) {
+  kill(0, SIGKILL);
+  _exit(1);
+}
+
+extern "C" void OnExitSignal(int signal) {
+  if (BoxGroup > 0 || Arrived) EndNow(signal);
+  Arrived = 1;
+  LastExitSignal = signal;
+  if (WatchdogReady) {
+    itimerspec due{};
+    due.it_value.tv_nsec = GraceNanoseconds;
+    timer_settime(Watchdog, 0, &due, nullptr);
+  }
+  if (SdlHandler != nullptr) {
+    // SDL's handler puts itself back with signal(); ours takes its place again.
+    SdlHandler(signal);
+    Install(signal, OnExitSignal);
+  }
+}
+
+// The box's process shares the program's display connections. What SDL sends through them
+// around its box (the window raised again after it) would reach the display among the
+// program's own requests and put the two out of step: in the box's process every socket is
+// the null device instead. The box itself talks to the display on a connection of its own.
+void LeaveTheProgramsConnections(int null) {
+  const long most = sysconf(_SC_OPEN_MAX);
+  constexpr long Checked = 4096;
+  for (int fd = STDERR_FILENO + 1; fd < (most > 0 && most < Checked ? most : Checked); ++fd) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) dup2(null, fd);
+  }
+}
+
+}  // namespace
+
+// Quirk 19: SDL's own handler only marks a quit for its next pump, which never comes while a
+// display round trip waits for an answer; ours keeps it and adds the watchdog and the second
+// signal.
+void CatchExitSignals() {
+  if (Caught) return;
+  Caught = true;
+  // Kept well above the descriptors the libraries count on.
+  constexpr int HighDescriptor = 64;
+  if (const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, HighDescriptor); saved >= 0) {
+    ErrorOutput = saved;
+  } else if (const int low = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0); low >= 0) {
+    ErrorOutput = low;
+  }
+  for (const int signal : ExitSignals) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    if (current.sa_handler != SIG_DFL) SdlHandler = current.sa_handler;
+    Install(signal, OnExitSignal);
+  }
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  Install(SIGALRM, OnWatchdog);
+  WatchdogReady = timer_create(CLOCK_MONOTONIC, &event, &Watchdog) == 0;
+}
+
+bool ExitSignalArrived() {
+  return Arrived != 0;
+}
+
+void ShowErrorBox(const std::string& message, SDL_Window* parent) {
+  std::fflush(stderr);
+  const pid_t parentId = getpid();
+  const pid_t box = fork();
+  if (box < 0) return;  // no box; the line on stderr says it all
+  if (box == 0) {
+    // The box and whatever it starts (SDL forks once more on X11, runs zenity on Wayland) form
+    // a group of their own that the program ends with itself; a program killed outright
+    // (SIGKILL) sends the box's first process SIGTERM, which ends the group.
+    setpgid(0, 0);
+    for (const int signal : ExitSignals) Install(signal, EndBoxGroup);
+    std::signal(SIGALRM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parentId) _exit(0);
+    // The one line is the program's: what the box's helpers print (zenity's GTK warnings)
+    // goes nowhere.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      LeaveTheProgramsConnections(null);
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), parent);
+    _exit(0);
+  }
+  setpgid(box, box);
+  BoxGroup = box;
+  // A signal that came before the box had its group ends the program now, box and all.
+  if (Arrived) EndNow(LastExitSignal);
+  while (waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  BoxGroup = 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+// The backend for a web page, on Emscripten's HTML5 API: the window is the page's canvas.
+#include "platform/browser/BrowserBackend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/browser/CanvasPage.h"
+#include "platform/browser/TouchSteering.h"
+#include "platform/core/Keys.h"
+#include "platform/core/PixelPacker.h"
+
+namespace platform {
+
+namespace {
+
+// The canvas's ImageData takes bytes R, G, B, A: in a little-endian 32-bit word red is the low
+// byte. Alpha is written as the frame is packed, so nothing touches the pixels afterwards.
+constexpr uint32_t RedLow = 0x000000FFu;
+constexpr uint32_t GreenLow = 0x0000FF00u;
+constexpr uint32_t BlueLow = 0x00FF0000u;
+constexpr uint32_t OpaqueTop = 0xFF000000u;
+constexpr int BytesPerPixel = 4;
+constexpr unsigned short MainButton = 0;
+
+std::runtime_error CannotOpen(const std::string& reason) {
+  return std::runtime_error("cannot open the window: " + reason);
+}
+
+int16_t ShiftStateOf(const EmscriptenKeyboardEvent& e) {
+  return static_cast<int16_t>((e.shiftKey ? ShiftMask : 0) | (e.ctrlKey ? CtrlMask : 0) |
+                              (e.altKey ? AltMask : 0));
+}
+
+bool IsArrowOrTab(unsigned long keyCode) {
+  return keyCode == static_cast<unsigned long>(VkTab) ||
+         (keyCode >= static_cast<unsigned long>(VkLeft) &&
+          keyCode <= static_cast<unsigned long>(VkDown));
+}
+
+// The keys the program uses: the arrows and Tab, with Shift or alone. With Ctrl, Alt or the
+// system key they belong to the browser (Alt+Left goes back, Ctrl+Tab changes tabs), as does
+// every other key.
+bool TakesKey(const EmscriptenKeyboardEvent& e) {
+  return IsArrowOrTab(e.keyCode) && !e.ctrlKey && !e.altKey && !e.metaKey;
+}
+
+class BrowserBackend final : public Backend {
+ public:
+  BrowserBackend()
+      : Packer_(PixelPacker::Direct(BytesPerPixel, RedLow, GreenLow, BlueLow, OpaqueTop)) {}
+
+  ~BrowserBackend() override { emscripten_html5_remove_all_event_listeners(); }
+
+  void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
+    // The page's own <link rel="icon"> is the icon.
+    if (!SetUpCanvas(clientSize.Width, clientSize.Height)) {
+      throw CannotOpen("the page has no canvas with the id \"canvas\" that draws in 2D");
+    }
+    emscripten_set_window_title(caption.c_str());
+    Size_ = clientSize;
+    Pixels_.assign(static_cast<size_t>(clientSize.Width) * clientSize.Height, 0);
+    // Only the canvas listens, so the keys reach the program only while it has the focus, and
+    // the page can hold other things that take keys of their own.
+    const bool listening =
+        emscripten_set_keydown_callback(CanvasSelector, this, false, OnKey) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_keyup_callback(CanvasSelector, this, false, OnKey) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_mousedown_callback(CanvasSelector, this, false, OnMouseDown) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_focus_callback(CanvasSelector, this, false, OnFocus) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_blur_callback(CanvasSelector, this, false, OnFocus) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_touchstart_callback(CanvasSelector, this, false, OnTouch) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_touchmove_callback(CanvasSelector, this, false, OnTouch) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_touchend_callback(CanvasSelector, this, false, OnTouch) ==
+            EMSCRIPTEN_RESULT_SUCCESS &&
+        emscripten_set_touchcancel_callback(CanvasSelector, this, false, OnTouch) ==
+            EMSCRIPTEN_RESULT_SUCCESS;
+    if (!listening) throw CannotOpen("the page does not let the program listen on its canvas");
+  }
+
+  // The page opens with the keys going to the program.
+  void ShowWindow() override { FocusCanvas(); }
+
+  void Present(const Image& frame, std::span<const Rect> areas) override {
+    const Rect bounds = Intersect(frame.Bounds(), {0, 0, Size_.Width, Size_.Height});
+    Rects_.clear();
+    auto* bytes = reinterpret_cast<uint8_t*>(Pixels_.data());
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
+    for (const Rect& area : areas) {
+      const Rect r = Intersect(area, bounds);
+      if (r.Empty()) continue;
+      Packer_.Pack(frame, r, 1, bytes + r.Y * pitch + static_cast<ptrdiff_t>(r.X) * BytesPerPixel,
+                   pitch);
+      Rects_.insert(Rects_.end(), {r.X, r.Y, r.Width, r.Height});
+    }
+    if (!Rects_.empty()) {
+      PutAreas(bytes, Rects_.data(), static_cast<int32_t>(Rects_.size() / 4));
+    }
+  }
+
+  TimePoint Now() override { return Clock::now(); }
+
+  std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
+    for (;;) {
+      if (!Queue_.empty()) {
+        const Event event = Queue_.front();
+        Queue_.pop_front();
+        return event;
+      }
+      double sleepMs = -1;
+      if (deadline) {
+        // Rounded up, so that the loop wakes at or after the deadline, never just before it.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        sleepMs = static_cast<double>(left.count());
+      }
+      SleepUntilWoken(sleepMs);
+    }
+  }
+
+  void ReportError(const std::string& message) override {
+    // The page shows the program's lines on stderr as its error line.
+    std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
+    std::fflush(stderr);
+  }
+
+  void FocusedDrawingMoved(const Rect& drawn) override { Post(Steering_.DrawingMoved(drawn)); }
+
+ private:
+  void Post(const Event& event) {
+    Queue_.push_back(event);
+    WakeSleeper();
+  }
+
+  void Post(const std::vector<Event>& events) {
+    for (const Event& event : events) Post(event);
+  }
+
+  // A place on the canvas in CSS pixels, as a pixel of the client area.
+  Point ToClient(double cssX, double cssY) const {
+    const double width = CanvasCssWidth(), height = CanvasCssHeight();
+    if (width <= 0 || height <= 0) return {};
+    const auto x = static_cast<int32_t>(cssX * Size_.Width / width);
+    const auto y = static_cast<int32_t>(cssY * Size_.Height / height);
+    return {std::clamp(x, 0, Size_.Width - 1), std::clamp(y, 0, Size_.Height - 1)};
+  }
+
+  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    const auto code = static_cast<int16_t>(e->keyCode);
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+      if (!TakesKey(*e)) return false;
+      backend.Post(Event{.Kind = EventKind::KeyDown, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+      return true;  // no scrolling, and Tab stays inside the canvas
+    }
+    // Every release of an arrow or Tab reaches the program, whatever was held with it, so that
+    // nothing it started goes on; a release has nothing of the browser's to cancel.
+    if (IsArrowOrTab(e->keyCode)) {
+      backend.Post(Event{.Kind = EventKind::KeyUp, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+    }
+    return false;
+  }
+
+  // The browser itself gives the canvas the focus on the press; the program is not to stop it.
+  static EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    if (e->button != MainButton) return false;
+    backend.Post(
+        Event{.Kind = EventKind::MouseDown, .Position = backend.ToClient(e->targetX, e->targetY)});
+    return false;
+  }
+
+  static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    backend.Post(Event{.Kind = type == EMSCRIPTEN_EVENT_FOCUS ? EventKind::FocusGained
+                                                              : EventKind::FocusLost});
+    return false;
+  }
+
+  // One finger steers: its press is a click on the panel under it (which takes the focus), and
+  // while it is held it is arrow keys toward it. The touch is the program's: no scrolling, no
+  // zoom and no mouse events made up from it.
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    const EmscriptenTouchPoint* finger = nullptr;
+    for (int i = 0; i < e->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      const bool tracked = backend.Steering_.Pressed() && t.identifier == backend.Finger_;
+      if (t.isChanged &&
+          (tracked || (!backend.Steering_.Pressed() && type == EMSCRIPTEN_EVENT_TOUCHSTART))) {
+        finger = &t;
+        break;
+      }
+    }
+    if (finger == nullptr) return true;
+    const Point at = backend.ToClient(finger->targetX, finger->targetY);
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        backend.Finger_ = finger->identifier;
+        FocusCanvas();
+        backend.Post(Event{.Kind = EventKind::MouseDown, .Position = at});
+        backend.Post(backend.Steering_.Press(at));
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        backend.Post(backend.Steering_.Move(at));
+        break;
+      default:  // lifted, or taken over by the browser
+        backend.Post(backend.Steering_.Release());
+        break;
+    }
+    return true;
+  }
+
+  PixelPacker Packer_;
+  Size Size_;
+  // The canvas's pixels as the page takes them, kept in the heap for the page to copy from.
+  std::vector<uint32_t> Pixels_;
+  std::vector<int32_t> Rects_;
+  std::deque<Event> Queue_;
+  TouchSteering Steering_;
+  long Finger_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBrowserBackend() {
+  return std::make_unique<BrowserBackend>();
+}
+
+}  // namespace platform

@@ -27,9 +27,9 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
   libx11-6)
 # The browser build and its tests: Emscripten (it brings clang, lld and binaryen) and node to
 # run it, dpkg-dev for apt-get source of SDL2 and libjpeg-turbo (scripts/build-deps.sh web),
-# pkg-config to find them, Debian's Chromium for the tests, which puppeteer-core from npm
-# drives (tests/web/package.json), and python3 to serve the site (scripts/serve-web.sh).
-web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium python3)
+# pkg-config to find them, Debian's Chromium and Firefox ESR for the tests, which puppeteer-core
+# from npm drives (tests/web/package.json), and python3 to serve the site (scripts/serve-web.sh).
+web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium firefox-esr python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
 # The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
@@ -71,4 +71,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -14,19 +14,15 @@
 #include "platform/browser/CanvasPage.h"
 #include "platform/browser/TouchSteering.h"
 #include "platform/core/Keys.h"
-#include "platform/core/PixelPacker.h"
+#include "platform/core/RectList.h"
 
 namespace platform {
 
 namespace {
 
-// The canvas's ImageData takes bytes R, G, B, A: in a little-endian 32-bit word red is the low
-// byte. Alpha is written as the frame is packed, so nothing touches the pixels afterwards.
-constexpr uint32_t RedLow = 0x000000FFu;
-constexpr uint32_t GreenLow = 0x0000FF00u;
-constexpr uint32_t BlueLow = 0x00FF0000u;
 constexpr uint32_t OpaqueTop = 0xFF000000u;
-constexpr int BytesPerPixel = 4;
+constexpr uint32_t GreenByte = 0x0000FF00u;
+constexpr uint32_t LowByte = 0xFFu;
 constexpr unsigned short MainButton = 0;
 
 std::runtime_error CannotOpen(const std::string& reason) {
@@ -53,9 +49,6 @@ bool TakesKey(const EmscriptenKeyboardEvent& e) {
 
 class BrowserBackend final : public Backend {
  public:
-  BrowserBackend()
-      : Packer_(PixelPacker::Direct(BytesPerPixel, RedLow, GreenLow, BlueLow, OpaqueTop)) {}
-
   ~BrowserBackend() override { emscripten_html5_remove_all_event_listeners(); }
 
   void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
@@ -93,20 +86,19 @@ class BrowserBackend final : public Backend {
   // The page opens with the keys going to the program.
   void ShowWindow() override { FocusCanvas(); }
 
+  // Packs the areas now; they reach the canvas together, as few rectangles as cover them, when
+  // the program next waits, since the page shows nothing before that anyway. The two redraws of
+  // a tick with two arrows held are then one copy.
   void Present(const Image& frame, std::span<const Rect> areas) override {
     const Rect bounds = Intersect(frame.Bounds(), {0, 0, Size_.Width, Size_.Height});
-    Rects_.clear();
-    auto* bytes = reinterpret_cast<uint8_t*>(Pixels_.data());
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
     for (const Rect& area : areas) {
       const Rect r = Intersect(area, bounds);
       if (r.Empty()) continue;
-      Packer_.Pack(frame, r, 1, bytes + r.Y * pitch + static_cast<ptrdiff_t>(r.X) * BytesPerPixel,
-                   pitch);
-      Rects_.insert(Rects_.end(), {r.X, r.Y, r.Width, r.Height});
-    }
-    if (!Rects_.empty()) {
-      PutAreas(bytes, Rects_.data(), static_cast<int32_t>(Rects_.size() / 4));
+      for (int32_t y = r.Y; y < r.Bottom(); ++y) {
+        PackRow(frame.Row(y) + r.X, Pixels_.data() + static_cast<size_t>(y) * Size_.Width + r.X,
+                r.Width);
+      }
+      Pending_.Add(r);
     }
   }
 
@@ -126,11 +118,13 @@ class BrowserBackend final : public Backend {
         if (left.count() <= 0) return std::nullopt;
         sleepMs = static_cast<double>(left.count());
       }
+      PutPending();
       SleepUntilWoken(sleepMs);
     }
   }
 
   void ReportError(const std::string& message) override {
+    PutPending();
     // The page shows the program's lines on stderr as its error line.
     std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
     std::fflush(stderr);
@@ -139,6 +133,25 @@ class BrowserBackend final : public Backend {
   void FocusedDrawingMoved(const Rect& drawn) override { Post(Steering_.DrawingMoved(drawn)); }
 
  private:
+  // The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
+  // and alpha the top one. Alpha is written here, so nothing touches the pixels afterwards.
+  static void PackRow(const Color* from, uint32_t* to, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const Color c = from[i];
+      to[i] = OpaqueTop | ((c & LowByte) << 16) | (c & GreenByte) | ((c >> 16) & LowByte);
+    }
+  }
+
+  void PutPending() {
+    if (Pending_.Empty()) return;
+    Rects_.clear();
+    for (const Rect& r : Pending_.Rects())
+      Rects_.insert(Rects_.end(), {r.X, r.Y, r.Width, r.Height});
+    Pending_.Clear();
+    PutAreas(reinterpret_cast<const uint8_t*>(Pixels_.data()), Rects_.data(),
+             static_cast<int32_t>(Rects_.size() / 4));
+  }
+
   void Post(const Event& event) {
     Queue_.push_back(event);
     WakeSleeper();
@@ -223,10 +236,10 @@ class BrowserBackend final : public Backend {
     return true;
   }
 
-  PixelPacker Packer_;
   Size Size_;
   // The canvas's pixels as the page takes them, kept in the heap for the page to copy from.
   std::vector<uint32_t> Pixels_;
+  RectList Pending_;  // packed, not yet on the canvas
   std::vector<int32_t> Rects_;
   std::deque<Event> Queue_;
   TouchSteering Steering_;

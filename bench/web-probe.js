@@ -82,6 +82,7 @@ async function reference(browser, url) {
 
 async function firstFrameOn(browser, url, network) {
   const page = await browser.newPage();
+  await page.setCacheEnabled(false);
   await page.emulateNetworkConditions(puppeteer.PredefinedNetworkConditions[network]);
   await page.evaluateOnNewDocument(h.instrument);
   await page.goto(url);

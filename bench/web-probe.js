@@ -51,19 +51,24 @@ function serveSite(site) {
 }
 
 // The main-thread share with Left and Right held, and the ticks per second: the two timers run a
-// few milliseconds apart, so each of their redraws is a frame of its own, two a tick.
+// few milliseconds apart and each redraws the sprite, two presents a tick (the page counts
+// them); the canvas gets what changed once an animation frame.
 async function holdBoth(page, session) {
-  const framesBefore = await page.evaluate(() => window.__frames.length);
+  const changes = () => page.evaluate(() => [performance.now(), Module.maskedSpriteCanvas.presents]);
+  const samples = [];
   let held = 0;
   const busy = await busyShare(session, PhaseMs, async () => {
-    held = await h.holdKeys(page, ['ArrowLeft', 'ArrowRight'], PhaseMs);
+    for (const key of ['ArrowLeft', 'ArrowRight']) await page.keyboard.down(key);
+    for (let second = 0; second <= PhaseMs / 1000; ++second) {
+      if (second > 0) await h.sleep(1000);
+      samples.push(await changes());
+    }
+    for (const key of ['ArrowLeft', 'ArrowRight']) await page.keyboard.up(key);
   });
-  const frames = await page.evaluate((from) => window.__frames.slice(from), framesBefore);
-  const perSecond = [];
-  for (let t = frames[0]; t + 1000 <= frames[frames.length - 1]; t += 1000) {
-    perSecond.push(frames.filter((f) => f >= t && f < t + 1000).length / 2);
-  }
-  return {busy, ticks: frames.length / 2 / (held / 1000), lowest: Math.min(...perSecond)};
+  const perSecond = samples.slice(1).map((s, i) => (s[1] - samples[i][1]) / 2 / ((s[0] - samples[i][0]) / 1000));
+  const first = samples[0], last = samples[samples.length - 1];
+  held = (last[0] - first[0]) / 1000;
+  return {busy, ticks: (last[1] - first[1]) / 2 / held, lowest: Math.min(...perSecond)};
 }
 
 async function reference(browser, url) {

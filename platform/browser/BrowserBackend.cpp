@@ -14,16 +14,21 @@
 #include "platform/browser/CanvasPage.h"
 #include "platform/browser/TouchSteering.h"
 #include "platform/core/Keys.h"
-#include "platform/core/RectList.h"
+#include "platform/core/PixelPacker.h"
 
 namespace platform {
 
 namespace {
 
-constexpr uint32_t OpaqueTop = 0xFF000000u;
-constexpr uint32_t GreenByte = 0x0000FF00u;
-constexpr uint32_t LowByte = 0xFFu;
 constexpr unsigned short MainButton = 0;
+constexpr int BytesPerPixel = 4;
+// The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
+// and alpha the top one. Alpha is written as the frame is packed, so nothing touches the
+// pixels afterwards.
+constexpr uint32_t RedField = 0x000000FFu;
+constexpr uint32_t GreenField = 0x0000FF00u;
+constexpr uint32_t BlueField = 0x00FF0000u;
+constexpr uint32_t Opaque = 0xFF000000u;
 
 std::runtime_error CannotOpen(const std::string& reason) {
   return std::runtime_error("cannot open the window: " + reason);
@@ -58,7 +63,7 @@ class BrowserBackend final : public Backend {
     }
     emscripten_set_window_title(caption.c_str());
     Size_ = clientSize;
-    Pixels_.assign(static_cast<size_t>(clientSize.Width) * clientSize.Height, 0);
+    TakeLayout();
     // Only the canvas listens, so the keys reach the program only while it has the focus, and
     // the page can hold other things that take keys of their own.
     const bool listening =
@@ -86,20 +91,25 @@ class BrowserBackend final : public Backend {
   // The page opens with the keys going to the program.
   void ShowWindow() override { FocusCanvas(); }
 
-  // Packs the areas now; they reach the canvas together, as few rectangles as cover them, when
-  // the program next waits, since the page shows nothing before that anyway. The two redraws of
-  // a tick with two arrows held are then one copy.
+  // Packs the areas now, each pixel as a block of the layout's scale; the page puts them on the
+  // canvas before it next paints, as one rectangle that covers all that changed since, so the
+  // two redraws of a tick with two arrows held, or more in a slow frame, are one copy.
   void Present(const Image& frame, std::span<const Rect> areas) override {
-    const Rect bounds = Intersect(frame.Bounds(), {0, 0, Size_.Width, Size_.Height});
+    const int32_t scale = Layout_.Scale;
+    const Rect shown =
+        Intersect(frame.Bounds(), {0, 0, std::min(Size_.Width, Layout_.Width / scale),
+                                   std::min(Size_.Height, Layout_.Height / scale)});
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Layout_.Width) * BytesPerPixel;
     for (const Rect& area : areas) {
-      const Rect r = Intersect(area, bounds);
+      const Rect r = Intersect(area, shown);
       if (r.Empty()) continue;
-      for (int32_t y = r.Y; y < r.Bottom(); ++y) {
-        PackRow(frame.Row(y) + r.X, Pixels_.data() + static_cast<size_t>(y) * Size_.Width + r.X,
-                r.Width);
-      }
-      Pending_.Add(r);
+      Packer_.Pack(frame, r, scale,
+                   Bytes() + static_cast<ptrdiff_t>(r.Y) * scale * pitch +
+                       static_cast<ptrdiff_t>(r.X) * scale * BytesPerPixel,
+                   pitch);
+      Pending_ = Union(Pending_, r);
     }
+    if (!areas.empty()) ++PendingPresents_;
   }
 
   TimePoint Now() override { return Clock::now(); }
@@ -119,7 +129,10 @@ class BrowserBackend final : public Backend {
         sleepMs = static_cast<double>(left.count());
       }
       PutPending();
-      SleepUntilWoken(sleepMs);
+      if (SleepUntilWoken(sleepMs)) {
+        TakeLayout();
+        Post(Event{.Kind = EventKind::Exposed});
+      }
     }
   }
 
@@ -133,23 +146,26 @@ class BrowserBackend final : public Backend {
   void FocusedDrawingMoved(const Rect& drawn) override { Post(Steering_.DrawingMoved(drawn)); }
 
  private:
-  // The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
-  // and alpha the top one. Alpha is written here, so nothing touches the pixels afterwards.
-  static void PackRow(const Color* from, uint32_t* to, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-      const Color c = from[i];
-      to[i] = OpaqueTop | ((c & LowByte) << 16) | (c & GreenByte) | ((c >> 16) & LowByte);
-    }
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(Pixels_.data()); }
+
+  // The canvas's size and scale, when it is made and each time the page changes them; a change
+  // clears the canvas, and the window is then drawn again, all of it.
+  void TakeLayout() {
+    Layout_ = CurrentLayout();
+    Pixels_.assign(static_cast<size_t>(Layout_.Width) * Layout_.Height, Layout_.Background);
+    Pending_ = {};
+    PendingPresents_ = 0;
   }
 
   void PutPending() {
     if (Pending_.Empty()) return;
-    Rects_.clear();
-    for (const Rect& r : Pending_.Rects())
-      Rects_.insert(Rects_.end(), {r.X, r.Y, r.Width, r.Height});
-    Pending_.Clear();
-    PutAreas(reinterpret_cast<const uint8_t*>(Pixels_.data()), Rects_.data(),
-             static_cast<int32_t>(Rects_.size() / 4));
+    const int32_t scale = Layout_.Scale;
+    ShowChanged(
+        Bytes(),
+        {Pending_.X * scale, Pending_.Y * scale, Pending_.Width * scale, Pending_.Height * scale},
+        PendingPresents_);
+    Pending_ = {};
+    PendingPresents_ = 0;
   }
 
   void Post(const Event& event) {
@@ -237,10 +253,13 @@ class BrowserBackend final : public Backend {
   }
 
   Size Size_;
+  CanvasLayout Layout_;
+  const PixelPacker Packer_ =
+      PixelPacker::Direct(BytesPerPixel, RedField, GreenField, BlueField, Opaque);
   // The canvas's pixels as the page takes them, kept in the heap for the page to copy from.
   std::vector<uint32_t> Pixels_;
-  RectList Pending_;  // packed, not yet on the canvas
-  std::vector<int32_t> Rects_;
+  Rect Pending_;  // packed, not yet handed to the page
+  int32_t PendingPresents_ = 0;
   std::deque<Event> Queue_;
   TouchSteering Steering_;
   long Finger_ = 0;

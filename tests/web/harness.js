@@ -207,6 +207,9 @@ async function openProgram(browser, url, viewport = {width: 800, height: 700, de
 // A full-viewport screenshot (clipped ones can come back black) cut to the canvas, in device
 // pixels: {width, height, rgb, scale} where scale is device pixels per CSS pixel.
 async function grabCanvas(page) {
+  // The program puts what changed on the canvas before the page's next paint; after two
+  // animation frames that has been painted.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.x, y: r.y, width: r.width, height: r.height, ratio: window.devicePixelRatio};

@@ -45,13 +45,18 @@ function check(condition, message) {
 
 // Compares a device-pixel grab with the first frame at `scale` device pixels a pixel; returns
 // the number of differing pixels and the first of them.
+// The canvas's box can be a few device pixels larger than the blocks (a whole number of them
+// must be a whole number of quarter CSS pixels); the blocks start at its top-left corner.
+const MostExtraPixels = 8;
 function compareWithFirstFrame(grab, scale) {
-  check(grab.width === expected.width * scale && grab.height === expected.height * scale,
+  const width = expected.width * scale, height = expected.height * scale;
+  check(grab.width >= width && grab.width - width < MostExtraPixels && grab.height >= height &&
+            grab.height - height < MostExtraPixels,
         `the canvas shows ${grab.width} x ${grab.height} device pixels, expected ` +
-            `${expected.width * scale} x ${expected.height * scale}`);
+            `${width} x ${height}`);
   let differing = 0, first = null;
-  for (let y = 0; y < grab.height; ++y) {
-    for (let x = 0; x < grab.width; ++x) {
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
       const a = (y * grab.width + x) * 3, b = (Math.floor(y / scale) * expected.width + Math.floor(x / scale)) * 3;
       if (grab.rgb[a] !== expected.rgb[b] || grab.rgb[a + 1] !== expected.rgb[b + 1] ||
           grab.rgb[a + 2] !== expected.rgb[b + 2]) {
@@ -76,13 +81,16 @@ function oneEach(grab, scale) {
 }
 
 // Where the canvas is on the page (CSS pixels) and how many device pixels each of its pixels is.
-const canvasBox = (page) => page.evaluate(() => {
+// The canvas has a pixel for each device pixel of its box; the program draws the blocks.
+const canvasBox = (page) => page.evaluate((clientWidth) => {
   const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
-  return {x: r.x, y: r.y, right: r.right, bottom: r.bottom, css: r.width / c.width,
-          scale: r.width * devicePixelRatio / c.width, ratio: devicePixelRatio,
+  return {x: r.x, y: r.y, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+          css: Math.round(r.width * devicePixelRatio / clientWidth) / devicePixelRatio,
+          scale: r.width * devicePixelRatio / clientWidth, ratio: devicePixelRatio,
+          pixels: [c.width, c.height],
           viewWidth: window.visualViewport ? visualViewport.width : innerWidth,
           viewHeight: window.visualViewport ? visualViewport.height : innerHeight};
-});
+}, h.ClientWidth);
 
 // The sprite's top-left corner and centre in window pixels, or null when it is not wholly in view.
 async function spriteOn(page, box) {
@@ -249,10 +257,10 @@ async function withProgram(browser, url, body, viewport) {
 
     await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
       withProgram(browser, site, async ({page}) => {
-        const box = await page.evaluate(() => {
+        const box = await page.evaluate((clientWidth) => {
           const r = document.getElementById('canvas').getBoundingClientRect();
-          return {x: r.x, y: r.y, scale: r.width / document.getElementById('canvas').width};
-        });
+          return {x: r.x, y: r.y, scale: r.width / clientWidth};
+        }, h.ClientWidth);
         const at = (grab, p) => pixelAt(grab, {x: p.x * 2, y: p.y * 2});
         const blue = at(await h.grabCanvas(page), FloorBorder);
         await page.mouse.click(box.x + MaskPanelCentre.x * box.scale,
@@ -269,6 +277,9 @@ async function withProgram(browser, url, body, viewport) {
           const box = await canvasBox(page);
           check(Math.abs(box.scale - DeviceScale) < 0.01,
                 `each pixel is ${box.scale} device pixels (ratio ${box.ratio}), expected ${DeviceScale}`);
+          check(box.pixels[0] === Math.round(box.width * box.ratio) &&
+                    box.pixels[1] === Math.round(box.height * box.ratio),
+                `the canvas has ${box.pixels.join(' x ')} pixels, not one for each device pixel`);
           check(box.x >= 0 && box.y >= 0 && box.right <= box.viewWidth && box.bottom <= box.viewHeight,
                 `the canvas at ${box.x}, ${box.y} to ${box.right}, ${box.bottom} is not wholly in the ` +
                     `${box.viewWidth} x ${box.viewHeight} viewport`);

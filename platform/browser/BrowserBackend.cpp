@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -14,21 +15,22 @@
 #include "platform/browser/CanvasPage.h"
 #include "platform/browser/TouchSteering.h"
 #include "platform/core/Keys.h"
-#include "platform/core/PixelPacker.h"
 
 namespace platform {
 
 namespace {
 
 constexpr unsigned short MainButton = 0;
-constexpr int BytesPerPixel = 4;
 // The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
 // and alpha the top one. Alpha is written as the frame is packed, so nothing touches the
 // pixels afterwards.
-constexpr uint32_t RedField = 0x000000FFu;
-constexpr uint32_t GreenField = 0x0000FF00u;
-constexpr uint32_t BlueField = 0x00FF0000u;
 constexpr uint32_t Opaque = 0xFF000000u;
+constexpr uint32_t GreenByte = 0x0000FF00u;
+constexpr uint32_t LowByte = 0xFFu;
+
+uint32_t CanvasPixel(Color c) {
+  return Opaque | ((c & LowByte) << 16) | (c & GreenByte) | ((c >> 16) & LowByte);
+}
 
 std::runtime_error CannotOpen(const std::string& reason) {
   return std::runtime_error("cannot open the window: " + reason);
@@ -99,14 +101,10 @@ class BrowserBackend final : public Backend {
     const Rect shown =
         Intersect(frame.Bounds(), {0, 0, std::min(Size_.Width, Layout_.Width / scale),
                                    std::min(Size_.Height, Layout_.Height / scale)});
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Layout_.Width) * BytesPerPixel;
     for (const Rect& area : areas) {
       const Rect r = Intersect(area, shown);
       if (r.Empty()) continue;
-      Packer_.Pack(frame, r, scale,
-                   Bytes() + static_cast<ptrdiff_t>(r.Y) * scale * pitch +
-                       static_cast<ptrdiff_t>(r.X) * scale * BytesPerPixel,
-                   pitch);
+      Pack(frame, r);
       Pending_ = Union(Pending_, r);
     }
     if (!areas.empty()) ++PendingPresents_;
@@ -147,6 +145,31 @@ class BrowserBackend final : public Backend {
 
  private:
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(Pixels_.data()); }
+
+  // Writes `area` of the frame, each pixel as a block of the layout's scale. (The toolkit's
+  // PixelPacker can do this for any layout; this one loop for the one layout is several times
+  // faster, and the present is what the page spends most on.)
+  void Pack(const Image& frame, const Rect& area) {
+    const int32_t scale = Layout_.Scale;
+    const size_t pitch = static_cast<size_t>(Layout_.Width);
+    const size_t rowPixels = static_cast<size_t>(area.Width) * scale;
+    for (int32_t y = area.Y; y < area.Bottom(); ++y) {
+      const Color* from = frame.Row(y) + area.X;
+      uint32_t* first = Pixels_.data() + static_cast<size_t>(y) * scale * pitch +
+                        static_cast<size_t>(area.X) * scale;
+      if (scale == 1) {
+        for (int32_t x = 0; x < area.Width; ++x) first[x] = CanvasPixel(from[x]);
+        continue;
+      }
+      for (int32_t x = 0; x < area.Width; ++x) {
+        const uint32_t pixel = CanvasPixel(from[x]);
+        for (int32_t k = 0; k < scale; ++k) first[x * scale + k] = pixel;
+      }
+      for (int32_t k = 1; k < scale; ++k) {
+        std::memcpy(first + k * pitch, first, rowPixels * sizeof(uint32_t));
+      }
+    }
+  }
 
   // The canvas's size and scale, when it is made and each time the page changes them; a change
   // clears the canvas, and the window is then drawn again, all of it.
@@ -254,8 +277,6 @@ class BrowserBackend final : public Backend {
 
   Size Size_;
   CanvasLayout Layout_;
-  const PixelPacker Packer_ =
-      PixelPacker::Direct(BytesPerPixel, RedField, GreenField, BlueField, Opaque);
   // The canvas's pixels as the page takes them, kept in the heap for the page to copy from.
   std::vector<uint32_t> Pixels_;
   Rect Pending_;  // packed, not yet handed to the page

@@ -1,16 +1,25 @@
-// Measures the browser build in headless Chromium: load to first frame, the page's main-thread
-// time while idle and with keys held, and the ticks per second with a key held.
-// Usage: node bench/web-probe.js BUILD_DIR [RUNS]   (through bench/measure-web.sh)
+// Measures the browser build in headless Chromium: the page's main-thread time idle and with keys
+// held, against a reference page that presents the same areas from the heap (the two measured one
+// after the other in each run), the ticks per second with keys held, and the first frame on
+// emulated Fast 4G and Fast 3G networks with the site served by scripts/serve-web.sh.
+// Usage: node bench/web-probe.js BUILD_DIR [RUNS] [--plain-server]   (through bench/measure-web.sh;
+// --plain-server serves the site uncompressed, as scripts/serve-web.sh did before it compressed)
 'use strict';
 
 const path = require('path');
+const {spawn} = require('child_process');
+const puppeteer = require(require.resolve('puppeteer-core', {paths: [path.join(__dirname, '..', 'tests', 'web')]}));
 const h = require('../tests/web/harness.js');
 
-const buildDir = path.resolve(process.argv[2] || path.join(h.SourceDir, 'build-web'));
-const runs = Number(process.argv[3] || 3);
+const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const plainServer = process.argv.includes('--plain-server');
+const buildDir = path.resolve(args[0] || path.join(h.SourceDir, 'build-web'));
+const runs = Number(args[1] || 3);
 const PhaseMs = 5000;
-const IdleGoal = 0.01;  // of the main thread
+const IdleGoal = 0.001;  // of the main thread
 const TicksGoal = 98;
+const RatioGoal = 1.5;   // the program's main-thread time against the reference's
+const Networks = ['Fast 4G', 'Fast 3G'];
 
 // The page's main-thread time (the DevTools protocol's TaskDuration) over `ms`, as a share.
 async function busyShare(session, ms, during = () => h.sleep(ms)) {
@@ -23,8 +32,75 @@ async function busyShare(session, ms, during = () => h.sleep(ms)) {
   return (await metric() - before) / elapsed;
 }
 
+// scripts/serve-web.sh's server (or Python's plain one) on a free port; resolves to {url, close}.
+function serveSite(site) {
+  const command = plainServer
+    ? ['-u', '-c', 'import http.server,sys,functools\n' +
+       'h=functools.partial(http.server.SimpleHTTPRequestHandler,directory=sys.argv[1])\n' +
+       's=http.server.ThreadingHTTPServer(("127.0.0.1",0),h)\n' +
+       'print("Open http://127.0.0.1:%d/" % s.server_address[1],flush=True)\ns.serve_forever()', site]
+    : [path.join(h.SourceDir, 'scripts', 'serve-web.py'), '0', site];
+  const server = spawn('/usr/bin/python3', command, {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.stdout.on('data', (data) => {
+      const match = /Open (http:\/\/\S+)/.exec(String(data));
+      if (match) resolve({url: match[1], close: () => server.kill()});
+    });
+  });
+}
+
+// The main-thread share with Left and Right held, and the ticks per second: the two timers run a
+// few milliseconds apart and each redraws the sprite, two presents a tick (the page counts
+// them); the canvas gets what changed once an animation frame.
+async function holdBoth(page, session) {
+  const changes = () => page.evaluate(() => [performance.now(), Module.maskedSpriteCanvas.presents]);
+  const samples = [];
+  let held = 0;
+  const busy = await busyShare(session, PhaseMs, async () => {
+    for (const key of ['ArrowLeft', 'ArrowRight']) await page.keyboard.down(key);
+    for (let second = 0; second <= PhaseMs / 1000; ++second) {
+      if (second > 0) await h.sleep(1000);
+      samples.push(await changes());
+    }
+    for (const key of ['ArrowLeft', 'ArrowRight']) await page.keyboard.up(key);
+  });
+  const perSecond = samples.slice(1).map((s, i) => (s[1] - samples[i][1]) / 2 / ((s[0] - samples[i][0]) / 1000));
+  const first = samples[0], last = samples[samples.length - 1];
+  held = (last[0] - first[0]) / 1000;
+  return {busy, ticks: (last[1] - first[1]) / 2 / held, lowest: Math.min(...perSecond)};
+}
+
+async function reference(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
+  await h.sleep(500);
+  const busy = await busyShare(session, PhaseMs, async () => {
+    await page.evaluate(() => window.startReference());
+    await h.sleep(PhaseMs);
+  });
+  await page.close();
+  return busy;
+}
+
+async function firstFrameOn(browser, url, network) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.emulateNetworkConditions(puppeteer.PredefinedNetworkConditions[network]);
+  await page.evaluateOnNewDocument(h.instrument);
+  await page.goto(url);
+  await page.waitForFunction(() => window.__frames.length > 0, {timeout: 60000, polling: 'raf'});
+  const ms = await page.evaluate(() => window.__frames[0]);
+  await page.close();
+  return ms;
+}
+
 (async () => {
   const server = await h.serve(buildDir);
+  const benchServer = await h.serve(__dirname);
+  const siteServer = await serveSite(path.join(buildDir, 'site'));
   const browser = await h.launch();
   const rows = [];
   try {
@@ -35,40 +111,37 @@ async function busyShare(session, ms, during = () => h.sleep(ms)) {
       await h.sleep(1000);
       const idle = await busyShare(session, PhaseMs);
       // Left and Right together keep the sprite in its place, in view, and each of their
-      // timers redraws it at every tick: two frames a tick.
-      const framesBefore = await page.evaluate(() => window.__frames.length);
-      let held = 0;
-      const busy = await busyShare(session, PhaseMs, async () => {
-        held = await h.holdKeys(page, ['ArrowLeft', 'ArrowRight'], PhaseMs);
-      });
-      const frames = await page.evaluate((from) => window.__frames.slice(from), framesBefore);
-      // Whole seconds from the first frame of the hold: the lowest one-second rate.
-      const perSecond = [];
-      for (let t = frames[0]; t + 1000 <= frames[frames.length - 1]; t += 1000) {
-        perSecond.push(frames.filter((f) => f >= t && f < t + 1000).length / 2);
-      }
-      rows.push({
-        firstFrameMs, idle, busy,
-        ticks: frames.length / 2 / (held / 1000),
-        lowest: Math.min(...perSecond),
-      });
+      // timers redraws it at every tick.
+      const held = await holdBoth(page, session);
       await page.close();
+      const ref = await reference(browser, `${benchServer.url}/web-reference.html`);
+      const load = {};
+      for (const network of Networks) load[network] = await firstFrameOn(browser, siteServer.url, network);
+      rows.push({firstFrameMs, idle, ...held, reference: ref, load});
     }
   } finally {
     await browser.close();
     await server.close();
+    await benchServer.close();
+    siteServer.close();
   }
   const percent = (v) => `${(v * 100).toFixed(2)} %`;
   for (const [i, r] of rows.entries()) {
     console.log(`run ${i + 1}: first frame ${r.firstFrameMs.toFixed(0)} ms, idle main thread ` +
-                `${percent(r.idle)}, with Left+Right held ${percent(r.busy)}, ` +
-                `${r.ticks.toFixed(2)} ticks/s (lowest second ${r.lowest.toFixed(0)})`);
+                `${percent(r.idle)}, with Left+Right held ${percent(r.busy)} (reference ` +
+                `${percent(r.reference)}, ${(r.busy / r.reference).toFixed(2)} x), ` +
+                `${r.ticks.toFixed(2)} ticks/s (lowest second ${r.lowest.toFixed(0)}); first frame ` +
+                Networks.map((n) => `on ${n} ${r.load[n].toFixed(0)} ms`).join(', ') +
+                (plainServer ? ' (uncompressed)' : ''));
   }
   const worstIdle = Math.max(...rows.map((r) => r.idle));
   const worstTicks = Math.min(...rows.map((r) => r.ticks));
-  const ok = worstIdle < IdleGoal && worstTicks >= TicksGoal;
+  const worstRatio = Math.max(...rows.map((r) => r.busy / r.reference));
+  const ok = worstIdle < IdleGoal && worstTicks >= TicksGoal && worstRatio <= RatioGoal;
   console.log(`idle main thread at most ${percent(worstIdle)} (goal < ${percent(IdleGoal)}), ` +
-              `ticks/s at least ${worstTicks.toFixed(2)} (goal >= ${TicksGoal}): ${ok ? 'ok' : 'MISSED'}`);
+              `ticks/s at least ${worstTicks.toFixed(2)} (goal >= ${TicksGoal}), main thread with ` +
+              `keys held at most ${worstRatio.toFixed(2)} x the reference (goal <= ${RatioGoal}): ` +
+              `${ok ? 'ok' : 'MISSED'}`);
   process.exit(ok ? 0 : 1);
 })().catch((error) => {
   console.error(error.stack || error);

@@ -6,9 +6,10 @@
 
 # The event loop blocks in its wait, which the browser does not allow: Asyncify lets the program
 # sleep there and the page run on. The C++ exceptions that carry errors up need -fexceptions
-# at link time too (the web preset compiles with it). The page sets SDL's hints through ENV.
-set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
-    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=ENV)
+# at link time too (the web preset compiles with it). The browser backend's sleep is an import
+# of its own that puts the stack aside (platform/browser/CanvasPage.cpp).
+set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sASYNCIFY -sASYNCIFY_IMPORTS=JsSleepUntilWoken
+    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 
 # Makes TARGET's .js and .wasm land in ${CMAKE_BINARY_DIR}/SITE beside the page.
 function(masked_sprite_web_site TARGET SITE)

@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "platform/core/EventLoop.h"
-#include "platform/sdl/SdlBackend.h"
 #include "scene/Form1.h"
+#include "scene/ProgramBackend.h"
 
 int main() {
-  const auto backend = platform::MakeSdlBackend();
+  const auto backend = scene::MakeProgramBackend();
   return platform::RunApplication(*backend, [] { return std::make_unique<scene::Form1>(); });
 }

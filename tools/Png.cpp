@@ -2,8 +2,12 @@
 #include "tools/Png.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
+
+#include "tools/Deflate.h"
 
 namespace tools {
 
@@ -13,10 +17,11 @@ constexpr std::array<uint8_t, 8> Signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0
 constexpr uint8_t BitDepth = 8;
 constexpr uint8_t ColourTypeRgb = 2;
 constexpr uint8_t ColourTypeRgba = 6;
-constexpr uint8_t NoFilter = 0;
-// A stored deflate block holds at most this many bytes.
-constexpr size_t MaxStoredBlock = 65535;
-constexpr uint32_t AdlerModulus = 65521;
+// The row filters: each byte as it is, or less the byte to its left, above, their average or
+// the Paeth predictor of the three.
+enum class Filter : uint8_t { None, Sub, Up, Average, Paeth };
+constexpr std::array<Filter, 5> Filters{Filter::None, Filter::Sub, Filter::Up, Filter::Average,
+                                        Filter::Paeth};
 
 class Crc32 {
  public:
@@ -37,15 +42,6 @@ class Crc32 {
   std::array<uint32_t, 256> Table_{};
 };
 
-uint32_t Adler32(const std::vector<uint8_t>& data) {
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : data) {
-    a = (a + byte) % AdlerModulus;
-    b = (b + a) % AdlerModulus;
-  }
-  return (b << 16) | a;
-}
-
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
@@ -59,25 +55,48 @@ void PutChunk(std::vector<uint8_t>& out, const Crc32& crc, std::string_view type
   PutU32(out, crc.Of(out.data() + start, out.size() - start));
 }
 
-// The zlib stream of `raw` in stored (uncompressed) deflate blocks: larger files, but exact
-// and simple, which is all screenshots and small icons need.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out = {0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t length = std::min(MaxStoredBlock, raw.size() - at);
-    const bool last = at + length == raw.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(static_cast<uint8_t>(length));
-    out.push_back(static_cast<uint8_t>(length >> 8));
-    out.push_back(static_cast<uint8_t>(~length));
-    out.push_back(static_cast<uint8_t>(~length >> 8));
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-               raw.begin() + static_cast<std::ptrdiff_t>(at + length));
-    at += length;
-  } while (at < raw.size());
-  PutU32(out, Adler32(raw));
-  return out;
+uint8_t PaethOf(int left, int up, int upLeft) {
+  const int p = left + up - upLeft;
+  const int toLeft = std::abs(p - left), toUp = std::abs(p - up), toUpLeft = std::abs(p - upLeft);
+  if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
+  return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// `row` filtered with `filter`, `above` being the row before it (zeros for the first).
+void FilterRow(Filter filter, const std::vector<uint8_t>& row, const std::vector<uint8_t>& above,
+               size_t bytesPerPixel, std::vector<uint8_t>& out) {
+  out.resize(row.size());
+  for (size_t i = 0; i < row.size(); ++i) {
+    const int left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
+    const int up = above[i];
+    const int upLeft = i >= bytesPerPixel ? above[i - bytesPerPixel] : 0;
+    int predicted = 0;
+    switch (filter) {
+      case Filter::None:
+        break;
+      case Filter::Sub:
+        predicted = left;
+        break;
+      case Filter::Up:
+        predicted = up;
+        break;
+      case Filter::Average:
+        predicted = (left + up) / 2;
+        break;
+      case Filter::Paeth:
+        predicted = PaethOf(left, up, upLeft);
+        break;
+    }
+    out[i] = static_cast<uint8_t>(row[i] - predicted);
+  }
+}
+
+// The usual measure of how well a filtered row will compress: the sum of its bytes taken as
+// signed values, the smaller the better.
+size_t Spread(const std::vector<uint8_t>& filtered) {
+  size_t sum = 0;
+  for (uint8_t byte : filtered) sum += static_cast<size_t>(std::abs(static_cast<int8_t>(byte)));
+  return sum;
 }
 
 }  // namespace
@@ -88,25 +107,43 @@ std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channel
   PutU32(header, static_cast<uint32_t>(image.Width()));
   PutU32(header, static_cast<uint32_t>(image.Height()));
   header.insert(header.end(), {BitDepth, alpha ? ColourTypeRgba : ColourTypeRgb, 0 /* deflate */,
-                               0 /* adaptive filtering */, 0 /* no interlace */});
+                               0 /* filtered row by row */, 0 /* no interlace */});
 
+  // Each row with the filter that suits it best, after the byte that names it.
+  const size_t bytesPerPixel = alpha ? 4 : 3;
+  const size_t rowBytes = static_cast<size_t>(image.Width()) * bytesPerPixel;
   std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(image.Height()) * (1 + image.Width() * (alpha ? 4 : 3)));
+  raw.reserve(static_cast<size_t>(image.Height()) * (1 + rowBytes));
+  std::vector<uint8_t> above(rowBytes, 0), row, filtered, best;
   for (int32_t y = 0; y < image.Height(); ++y) {
-    raw.push_back(NoFilter);
-    const platform::Color* row = image.Row(y);
+    row.clear();
+    const platform::Color* pixels = image.Row(y);
     for (int32_t x = 0; x < image.Width(); ++x) {
-      raw.push_back(platform::RedOf(row[x]));
-      raw.push_back(platform::GreenOf(row[x]));
-      raw.push_back(platform::BlueOf(row[x]));
-      if (alpha) raw.push_back(static_cast<uint8_t>(row[x] >> 24));
+      row.push_back(platform::RedOf(pixels[x]));
+      row.push_back(platform::GreenOf(pixels[x]));
+      row.push_back(platform::BlueOf(pixels[x]));
+      if (alpha) row.push_back(static_cast<uint8_t>(pixels[x] >> 24));
     }
+    Filter bestFilter = Filter::None;
+    size_t bestSpread = SIZE_MAX;
+    for (const Filter filter : Filters) {
+      FilterRow(filter, row, above, bytesPerPixel, filtered);
+      const size_t spread = Spread(filtered);
+      if (spread < bestSpread) {
+        bestSpread = spread;
+        bestFilter = filter;
+        best.swap(filtered);
+      }
+    }
+    raw.push_back(static_cast<uint8_t>(bestFilter));
+    raw.insert(raw.end(), best.begin(), best.end());
+    above.swap(row);
   }
 
   const Crc32 crc;
   std::vector<uint8_t> out(Signature.begin(), Signature.end());
   PutChunk(out, crc, "IHDR", header);
-  PutChunk(out, crc, "IDAT", StoredZlib(raw));
+  PutChunk(out, crc, "IDAT", ZlibCompress(raw));
   PutChunk(out, crc, "IEND", {});
   return out;
 }

@@ -14,8 +14,8 @@ enum class PngChannels {
   Rgba,  // the top byte of each pixel is its alpha (0xAARRGGBB)
 };
 
-// The PNG file of `image`: 8 bits per channel, stored without compression, the same bytes for
-// the same image every time.
+// The PNG file of `image`: 8 bits per channel, each row filtered and the whole compressed
+// (tools/Deflate.h), the same bytes for the same image every time.
 std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channels);
 
 // Writes EncodePng's bytes to `path`; returns whether the whole file was written.

@@ -34,6 +34,12 @@ class Backend {
 
   // Tells the user about an error that ends the program.
   virtual void ReportError(const std::string& message) = 0;
+
+  // Where the panel with the keyboard focus has been drawn on since it was last cleared
+  // (window client pixels; empty when nowhere), each time that panel is refreshed. A backend
+  // that turns a finger held on the window into arrow keys steers that drawing toward it;
+  // the others need not listen.
+  virtual void FocusedDrawingMoved(const Rect& /*drawn*/) {}
 };
 
 }  // namespace platform

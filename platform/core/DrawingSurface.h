@@ -31,6 +31,8 @@ class DrawingSurface {
 
   const Image& Pixels() const { return Pixels_; }
   const Image& Base() const { return Base_; }
+  // Where it was drawn on since the last clear, as one rectangle; empty when nowhere.
+  Rect DrawnBounds() const { return Drawn_.Bounds(); }
 
   // The rectangles changed since the last call; the surface then starts counting anew.
   std::vector<Rect> TakeChanges();

@@ -15,6 +15,12 @@ class RectList {
   void Clear() { Rects_.clear(); }
   bool Empty() const { return Rects_.empty(); }
   const std::vector<Rect>& Rects() const { return Rects_; }
+  // The smallest rectangle holding them all; empty for an empty list.
+  Rect Bounds() const {
+    Rect all;
+    for (const Rect& r : Rects_) all = Union(all, r);
+    return all;
+  }
 
  private:
   std::vector<Rect> Rects_;

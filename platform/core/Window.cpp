@@ -149,6 +149,12 @@ void Window::RefreshPanel(PicturePanel& panel) {
   for (const Rect& r : panel.Hdc().TakeChanges()) {
     areas.push_back(Intersect({client.X + r.X, client.Y + r.Y, r.Width, r.Height}, client));
   }
+  if (HasFocus(panel) && Backend_ != nullptr) {
+    const Rect drawn = panel.Hdc().DrawnBounds();
+    Backend_->FocusedDrawingMoved(
+        drawn.Empty() ? Rect{}
+                      : Rect{client.X + drawn.X, client.Y + drawn.Y, drawn.Width, drawn.Height});
+  }
   Repaint(std::move(areas));
 }
 

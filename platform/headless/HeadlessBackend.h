@@ -21,6 +21,7 @@ class HeadlessBackend : public Backend {
   // std::logic_error when there is no deadline, since nothing could ever end the wait.
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override;
   void ReportError(const std::string& message) override { Errors_.push_back(message); }
+  void FocusedDrawingMoved(const Rect& drawn) override { FocusedDrawing_ = drawn; }
 
   // The test's side.
   void Post(const Event& event) { Queue_.push_back(event); }
@@ -38,6 +39,8 @@ class HeadlessBackend : public Backend {
   int PresentCount() const { return PresentCount_; }
   const std::vector<Rect>& LastAreas() const { return LastAreas_; }
   const std::vector<std::string>& Errors() const { return Errors_; }
+  // Where the focused panel was drawn on, as last told.
+  const Rect& FocusedDrawing() const { return FocusedDrawing_; }
 
  private:
   TimePoint Now_;
@@ -50,6 +53,7 @@ class HeadlessBackend : public Backend {
   int PresentCount_ = 0;
   std::vector<Rect> LastAreas_;
   std::vector<std::string> Errors_;
+  Rect FocusedDrawing_;
 };
 
 }  // namespace platform

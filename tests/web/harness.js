@@ -1,4 +1,5 @@
-// What the browser tests and the browser probe share: a server for the site, Debian's Chromium,
+// What the browser tests and the browser probe share: a server for the site, Debian's Chromium
+// and Firefox ESR,
 // PNG and BMP reading, the sprite's place in a screenshot and the program's frames on the page.
 'use strict';
 
@@ -10,6 +11,9 @@ const puppeteer = require('puppeteer-core');
 
 const SourceDir = path.resolve(__dirname, '..', '..');
 const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const Firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
+// The browsers the tests run in; WEB_BROWSERS=chromium (or firefox) picks one.
+const Browsers = (process.env.WEB_BROWSERS || 'chromium,firefox').split(',');
 // The window's client area, in pixels.
 const ClientWidth = 532;
 const ClientHeight = 511;
@@ -21,8 +25,9 @@ const MimeTypes = {
   '.png': 'image/png',
 };
 
-// Serves the files under `root` on 127.0.0.1 at a free port. Resolves to {url, close}.
-function serve(root) {
+// Serves the files under `root` on 127.0.0.1 at a free port. Resolves to {url, close}. With
+// `holdMs`, the loader and the module are held back that long, as on a slow network.
+function serve(root, {holdMs = 0} = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
@@ -30,7 +35,8 @@ function serve(root) {
       response.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (error, data) => {
+    const held = holdMs > 0 && /\.(js|wasm)$/.test(file);
+    setTimeout(() => fs.readFile(file, (error, data) => {
       if (error) {
         response.writeHead(404).end();
         return;
@@ -40,7 +46,7 @@ function serve(root) {
         'Cache-Control': 'no-store',
       });
       response.end(data);
-    });
+    }), held ? holdMs : 0);
   });
   return new Promise((resolve, reject) => {
     server.on('error', reject);
@@ -53,8 +59,12 @@ function serve(root) {
   });
 }
 
-// Debian's Chromium, headless; its sandbox cannot start as root.
-function launch() {
+// Debian's Chromium (over the DevTools protocol; its sandbox cannot start as root) or Firefox
+// ESR (over WebDriver BiDi), headless.
+function launch(kind = 'chromium') {
+  if (kind === 'firefox') {
+    return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true});
+  }
   const args = ['--disable-gpu', '--no-first-run'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({executablePath: Chromium, headless: true, args});
@@ -163,8 +173,8 @@ function spriteFinder() {
   throw new Error('the sprite is black all over');
 }
 
-// Before the page's own scripts: notes when the program puts frames on the canvas (SDL draws
-// each with one putImageData) and how the page's focus moves.
+// Before the page's own scripts: notes when the program puts frames on the canvas (each changed
+// area of a frame is one putImageData).
 function instrument() {
   window.__frames = [];
   const original = CanvasRenderingContext2D.prototype.putImageData;
@@ -176,6 +186,7 @@ function instrument() {
 
 // Opens `url` in a new page; resolves once the first frame is on the canvas, to
 // {page, firstFrameMs (from navigation start), messages (console and page errors)}.
+// `viewport` is a size and pixel ratio, or a device of puppeteer's KnownDevices (a phone).
 async function openProgram(browser, url, viewport = {width: 800, height: 700, deviceScaleFactor: 1}) {
   const page = await browser.newPage();
   const messages = [];
@@ -185,7 +196,7 @@ async function openProgram(browser, url, viewport = {width: 800, height: 700, de
     messages.push(`dialog: ${d.message()}`);
     d.dismiss();
   });
-  await page.setViewport(viewport);
+  if (viewport.viewport) await page.emulate(viewport); else await page.setViewport(viewport);
   await page.evaluateOnNewDocument(instrument);
   await page.goto(url);
   await page.waitForFunction(() => window.__frames.length > 0, {timeout: 30000, polling: 'raf'});
@@ -196,6 +207,9 @@ async function openProgram(browser, url, viewport = {width: 800, height: 700, de
 // A full-viewport screenshot (clipped ones can come back black) cut to the canvas, in device
 // pixels: {width, height, rgb, scale} where scale is device pixels per CSS pixel.
 async function grabCanvas(page) {
+  // The program puts what changed on the canvas before the page's next paint; after two
+  // animation frames that has been painted.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.x, y: r.y, width: r.width, height: r.height, ratio: window.devicePixelRatio};
@@ -228,6 +242,7 @@ async function holdKeys(page, keys, ms) {
 }
 
 module.exports = {
-  ClientWidth, ClientHeight, SourceDir, serve, launch, sleep, decodePng, spriteFinder,
+  ClientWidth, ClientHeight, SourceDir, Browsers, KnownDevices: puppeteer.KnownDevices, serve,
+  launch, sleep, decodePng, spriteFinder, instrument,
   openProgram, grabCanvas, expectedFirstFrame, holdKeys,
 };

@@ -1,4 +1,5 @@
-// End-to-end tests of the browser build in headless Chromium, on the site served from 127.0.0.1.
+// End-to-end tests of the browser build in headless Chromium and Firefox ESR, on the site served
+// from 127.0.0.1.
 // Usage: node tests/web/web-tests.js BUILD_DIR   (BUILD_DIR/site and BUILD_DIR/site-damaged)
 'use strict';
 
@@ -18,7 +19,23 @@ const SpritePanelBorder = {x: 8, y: 440};
 const MaskPanelBorder = {x: 120, y: 440};
 const MaskPanelCentre = {x: 184, y: 450};
 
+// Phones and a tablet as Chromium emulates them: each gets blocks of 2 device pixels, the
+// largest that fit their width.
+const Devices = ['Pixel 5', 'iPhone 13', 'iPad Mini'];
+const DeviceScale = 2;
+// Browser keys whose default action the page must leave alone, with their modifiers.
+const BrowserKeys = [['F5'], ['F12'], ['Control', 'KeyL'], ['Control', 'Equal'], ['Alt', 'ArrowLeft'],
+  ['Escape']];
+// The floor's client area in the window, and a place near its right edge.
+const FloorRight = 500;
+const FloorBottom = 370;
+
 const findSprite = h.spriteFinder();
+const spriteSize = (() => {
+  const fs = require('fs');
+  const data = fs.readFileSync(path.join(h.SourceDir, 'assets', 'sprite.bmp'));
+  return {width: data.readInt32LE(18), height: data.readInt32LE(22)};
+})();
 const expected = h.expectedFirstFrame();
 const results = [];
 
@@ -28,13 +45,18 @@ function check(condition, message) {
 
 // Compares a device-pixel grab with the first frame at `scale` device pixels a pixel; returns
 // the number of differing pixels and the first of them.
+// The canvas's box can be a few device pixels larger than the blocks (a whole number of them
+// must be a whole number of quarter CSS pixels); the blocks start at its top-left corner.
+const MostExtraPixels = 8;
 function compareWithFirstFrame(grab, scale) {
-  check(grab.width === expected.width * scale && grab.height === expected.height * scale,
+  const width = expected.width * scale, height = expected.height * scale;
+  check(grab.width >= width && grab.width - width < MostExtraPixels && grab.height >= height &&
+            grab.height - height < MostExtraPixels,
         `the canvas shows ${grab.width} x ${grab.height} device pixels, expected ` +
-            `${expected.width * scale} x ${expected.height * scale}`);
+            `${width} x ${height}`);
   let differing = 0, first = null;
-  for (let y = 0; y < grab.height; ++y) {
-    for (let x = 0; x < grab.width; ++x) {
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
       const a = (y * grab.width + x) * 3, b = (Math.floor(y / scale) * expected.width + Math.floor(x / scale)) * 3;
       if (grab.rgb[a] !== expected.rgb[b] || grab.rgb[a + 1] !== expected.rgb[b + 1] ||
           grab.rgb[a + 2] !== expected.rgb[b + 2]) {
@@ -48,14 +70,45 @@ function compareWithFirstFrame(grab, scale) {
 
 const pixelAt = (grab, p) => grab.rgb.readUIntBE((p.y * grab.width + p.x) * 3, 3);
 
+// A grab of whole blocks of `scale` device pixels, one pixel of each.
+function oneEach(grab, scale) {
+  const width = Math.floor(grab.width / scale), height = Math.floor(grab.height / scale);
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) grab.rgb.copy(rgb, (y * width + x) * 3, (y * scale * grab.width + x * scale) * 3, (y * scale * grab.width + x * scale) * 3 + 3);
+  }
+  return {width, height, rgb};
+}
+
+// Where the canvas is on the page (CSS pixels) and how many device pixels each of its pixels is.
+// The canvas has a pixel for each device pixel of its box; the program draws the blocks.
+const canvasBox = (page) => page.evaluate((clientWidth) => {
+  const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+  return {x: r.x, y: r.y, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+          css: Math.round(r.width * devicePixelRatio / clientWidth) / devicePixelRatio,
+          scale: r.width * devicePixelRatio / clientWidth, ratio: devicePixelRatio,
+          pixels: [c.width, c.height],
+          viewWidth: window.visualViewport ? visualViewport.width : innerWidth,
+          viewHeight: window.visualViewport ? visualViewport.height : innerHeight};
+}, h.ClientWidth);
+
+// The sprite's top-left corner and centre in window pixels, or null when it is not wholly in view.
+async function spriteOn(page, box) {
+  const at = findSprite(oneEach(await h.grabCanvas(page), Math.round(box.scale)));
+  return at && {...at, cx: at.x + spriteSize.width / 2, cy: at.y + spriteSize.height / 2};
+}
+const cssOf = (box, x, y) => ({x: box.x + x * box.css, y: box.y + y * box.css});
+
+let browserName = '';
 async function test(name, body) {
+  const full = `[${browserName}] ${name}`;
   try {
     await body();
     results.push(true);
-    console.log(`PASS ${name}`);
+    console.log(`PASS ${full}`);
   } catch (error) {
     results.push(false);
-    console.log(`FAIL ${name}: ${error.message}`);
+    console.log(`FAIL ${full}: ${error.message}`);
   }
 }
 
@@ -73,8 +126,11 @@ async function withProgram(browser, url, body, viewport) {
 
 (async () => {
   const server = await h.serve(buildDir);
-  const browser = await h.launch();
+  const slowServer = await h.serve(buildDir, {holdMs: 1000});
   const site = `${server.url}/site/`;
+  for (const kind of h.Browsers) {
+  browserName = kind;
+  const browser = await h.launch(kind);
   try {
     await test('the first frame is the Linux one, pixel for pixel, with the page set up', () =>
       withProgram(browser, site, async ({page, firstFrameMs}) => {
@@ -201,10 +257,10 @@ async function withProgram(browser, url, body, viewport) {
 
     await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
       withProgram(browser, site, async ({page}) => {
-        const box = await page.evaluate(() => {
+        const box = await page.evaluate((clientWidth) => {
           const r = document.getElementById('canvas').getBoundingClientRect();
-          return {x: r.x, y: r.y, scale: r.width / document.getElementById('canvas').width};
-        });
+          return {x: r.x, y: r.y, scale: r.width / clientWidth};
+        }, h.ClientWidth);
         const at = (grab, p) => pixelAt(grab, {x: p.x * 2, y: p.y * 2});
         const blue = at(await h.grabCanvas(page), FloorBorder);
         await page.mouse.click(box.x + MaskPanelCentre.x * box.scale,
@@ -214,6 +270,158 @@ async function withProgram(browser, url, body, viewport) {
         check(at(clicked, MaskPanelBorder) === blue && at(clicked, FloorBorder) !== blue,
               'the focus border did not move from the floor to the mask panel');
       }, {width: 1700, height: 1600, deviceScaleFactor: 1.5}));
+
+    for (const device of Devices) {
+      await test(`on a ${device} the whole window is in view in whole blocks of device pixels, the first frame exact`, () =>
+        withProgram(browser, site, async ({page}) => {
+          const box = await canvasBox(page);
+          check(Math.abs(box.scale - DeviceScale) < 0.01,
+                `each pixel is ${box.scale} device pixels (ratio ${box.ratio}), expected ${DeviceScale}`);
+          check(box.pixels[0] === Math.round(box.width * box.ratio) &&
+                    box.pixels[1] === Math.round(box.height * box.ratio),
+                `the canvas has ${box.pixels.join(' x ')} pixels, not one for each device pixel`);
+          check(box.x >= 0 && box.y >= 0 && box.right <= box.viewWidth && box.bottom <= box.viewHeight,
+                `the canvas at ${box.x}, ${box.y} to ${box.right}, ${box.bottom} is not wholly in the ` +
+                    `${box.viewWidth} x ${box.viewHeight} viewport`);
+          const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), DeviceScale);
+          check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+        }, h.KnownDevices[device]));
+    }
+
+    await test('on a Pixel 5 a finger held right of the sprite moves it right; lifting it stops it', () =>
+      withProgram(browser, site, async ({page}) => {
+        const box = await canvasBox(page);
+        const start = await spriteOn(page, box);
+        check(start && start.x === SpriteStart.x && start.y === SpriteStart.y, `the sprite starts at ${JSON.stringify(start)}`);
+        const finger = cssOf(box, FloorRight, start.cy);
+        await page.touchscreen.touchStart(finger.x, finger.y);
+        await h.sleep(150);
+        await page.touchscreen.touchEnd();
+        const after = await spriteOn(page, box);
+        check(after && after.x - start.x >= 5 * StepPixels && after.y === start.y,
+              `the sprite went from ${JSON.stringify(start)} to ${JSON.stringify(after)}`);
+        await h.sleep(150);
+        const later = await spriteOn(page, box);
+        check(later && later.x === after.x && later.y === after.y,
+              `the sprite moved on after the finger was lifted: ${JSON.stringify(later)}`);
+        console.log(`  ${(after.x - start.x) / StepPixels} steps right`);
+      }, h.KnownDevices['Pixel 5']));
+
+    await test('on a Pixel 5 a finger held down and left of the sprite moves it diagonally', () =>
+      withProgram(browser, site, async ({page}) => {
+        const box = await canvasBox(page);
+        const start = await spriteOn(page, box);
+        const finger = cssOf(box, start.cx - 100, start.cy + 100);
+        await page.touchscreen.touchStart(finger.x, finger.y);
+        await h.sleep(150);
+        await page.touchscreen.touchEnd();
+        const after = await spriteOn(page, box);
+        const dx = after && after.x - start.x, dy = after && after.y - start.y;
+        // The two timers tick one after the other; a grab can fall between them.
+        check(after && dx < 0 && dy > 0 && Math.abs(dx + dy) <= StepPixels, `the sprite moved ${dx}, ${dy}`);
+      }, h.KnownDevices['Pixel 5']));
+
+    await test('on a Pixel 5 dragging the finger from right of the sprite to below it turns the sprite down', () =>
+      withProgram(browser, site, async ({page}) => {
+        const box = await canvasBox(page);
+        const start = await spriteOn(page, box);
+        const right = cssOf(box, FloorRight, start.cy);
+        await page.touchscreen.touchStart(right.x, right.y);
+        await h.sleep(100);
+        const turned = await spriteOn(page, box);
+        const below = cssOf(box, turned.cx, FloorBottom);
+        await page.touchscreen.touchMove(below.x, below.y);
+        await h.sleep(150);
+        await page.touchscreen.touchEnd();
+        const after = await spriteOn(page, box);
+        check(turned.x > start.x && turned.y === start.y, `before the drag the sprite went to ${JSON.stringify(turned)}`);
+        check(after && after.y - start.y >= 5 * StepPixels && Math.abs(after.x - turned.x) <= 8 * StepPixels,
+              `after the drag the sprite went from ${JSON.stringify(turned)} to ${JSON.stringify(after)}`);
+      }, h.KnownDevices['Pixel 5']));
+
+    await test('a resize and a zoom while the module is held back a second leave the frame exact', async () => {
+      const page = await browser.newPage();
+      try {
+        await page.setViewport({width: 800, height: 700, deviceScaleFactor: 1});
+        await page.evaluateOnNewDocument(h.instrument);
+        await page.goto(`${slowServer.url}/site/`);
+        await h.sleep(200);
+        await page.setViewport({width: 500, height: 400, deviceScaleFactor: 1});
+        await h.sleep(200);
+        await page.setViewport({width: 1700, height: 1600, deviceScaleFactor: 2});
+        await page.waitForFunction(() => window.__frames.length > 0, {timeout: 30000, polling: 100});
+        const box = await canvasBox(page);
+        check(Math.abs(box.scale - 2) < 0.01, `each pixel is ${box.scale} device pixels`);
+        const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), 2);
+        check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+      } finally {
+        await page.close();
+      }
+    });
+
+    await test('the browser keys reach the browser; the arrows and Tab are taken only while the canvas has the focus', () =>
+      withProgram(browser, site, async ({page}) => {
+        // After the program's own listener on the canvas: what it left, cancelled here so that
+        // the test's browser does not reload or go back.
+        await page.evaluate(() => {
+          window.__keys = [];
+          window.addEventListener('keydown', (e) => {
+            window.__keys.push({code: e.code, cancelled: e.defaultPrevented});
+            e.preventDefault();
+          });
+        });
+        const press = async (keys) => {
+          for (const k of keys) await page.keyboard.down(k);
+          for (const k of [...keys].reverse()) await page.keyboard.up(k);
+          return page.evaluate(() => window.__keys[window.__keys.length - 1]);
+        };
+        for (const keys of BrowserKeys) {
+          const seen = await press(keys);
+          check(seen && seen.code === keys[keys.length - 1] && !seen.cancelled,
+                `${keys.join('+')}: ${JSON.stringify(seen)}`);
+        }
+        for (const keys of [['ArrowRight'], ['ArrowUp'], ['Tab'], ['Shift', 'Tab']]) {
+          const seen = await press(keys);
+          check(seen && seen.cancelled, `${keys.join('+')} was not taken: ${JSON.stringify(seen)}`);
+        }
+        // Another element of the page takes the focus: the arrows are the page's again.
+        const box = await canvasBox(page);
+        const before = await spriteOn(page, box);
+        await page.evaluate(() => {
+          const other = document.createElement('button');
+          other.id = 'other';
+          other.textContent = 'another control';
+          document.body.appendChild(other);
+          other.focus();
+        });
+        const seen = await press(['ArrowLeft']);
+        await h.holdKeys(page, ['ArrowLeft'], 100);
+        const after = await spriteOn(page, box);
+        check(seen && !seen.cancelled, `ArrowLeft with the focus elsewhere: ${JSON.stringify(seen)}`);
+        check(after && after.x === before.x && after.y === before.y, `the sprite moved to ${JSON.stringify(after)}`);
+      }));
+
+    await test('the canvas has an accessible name and description, and the error line is an alert', () =>
+      withProgram(browser, site, async ({page}) => {
+        const dom = await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          const help = document.getElementById(c.getAttribute('aria-describedby'));
+          return {name: c.getAttribute('aria-label'), description: help && help.textContent,
+                  alert: document.getElementById('error').getAttribute('role')};
+        });
+        check(/sprite/.test(dom.name || ''), `the canvas's label is "${dom.name}"`);
+        check(/arrow keys/.test(dom.description || '') && /finger/.test(dom.description || ''),
+              `the canvas's description is "${dom.description}"`);
+        check(dom.alert === 'alert', `the error line's role is ${dom.alert}`);
+        // Firefox's WebDriver BiDi has no accessibility tree to read; Chromium's is checked.
+        if (browserName !== 'chromium') return;
+        const tree = await page.accessibility.snapshot({interestingOnly: true});
+        const nodes = [];
+        (function walk(n) { if (!n) return; nodes.push(n); (n.children || []).forEach(walk); })(tree);
+        const canvas = nodes.find((n) => n.name === dom.name);
+        check(canvas && canvas.role === 'application' && /finger/.test(canvas.description || ''),
+              `the tree has ${JSON.stringify(nodes.map((n) => [n.role, n.name]))}`);
+      }));
 
     await test('a damaged floor picture shows one error line on the page and on the console', async () => {
       const page = await browser.newPage();
@@ -249,8 +457,10 @@ async function withProgram(browser, url, body, viewport) {
     });
   } finally {
     await browser.close();
-    await server.close();
   }
+  }
+  await server.close();
+  await slowServer.close();
   const passed = results.filter((r) => r).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
   process.exit(passed === results.length && results.length > 0 ? 0 : 1);

@@ -1,0 +1,265 @@
+// The page's side of the browser backend: the canvas's size and place, its pixels, and the sleep.
+//
+// The bodies below are JavaScript; they keep their state in Module.maskedSpriteCanvas.
+#include "platform/browser/CanvasPage.h"
+
+#include <emscripten.h>
+
+namespace platform {
+
+namespace {
+
+// The room left around the canvas, in CSS pixels (rounded to whole device pixels).
+constexpr int32_t MarginCssPixels = 16;
+
+// clang-format off
+
+// The client area has the program's size whatever the page does. The scale follows the page:
+// the largest whole number of device pixels per pixel, up to the device pixel ratio rounded
+// (1.5 up to 2, as on the desktop), that fits the visual viewport's width, and its height where
+// any fits there. The viewport is taken at the page's own scale, so a pinch zoom enlarges the
+// blocks rather than making them smaller.
+//
+// The browser is not asked to enlarge the picture: the canvas has a pixel for each device pixel
+// of its box and the program draws the blocks itself, so that the browser only has to show it
+// one to one. For that the box must be a whole number of device pixels in the browser's own
+// layout, which counts in fractions of a CSS pixel (Chromium's 64ths, Firefox's 60ths): at a
+// ratio of 3, 1064 device pixels are 354.67 CSS pixels, which Chromium lays out as 354.66,
+// and then shows the canvas a little shrunk, a device pixel off in every other tile. So the
+// box, and the margin before it, are made the fewest device pixels from what they need up
+// that are a whole number of quarter CSS pixels, which both can lay out exactly (at a ratio of
+// 3 the canvas is 1065 device pixels wide, and the column after the blocks has the page's
+// background). Where the browser reports the box's size in device pixels
+// (device-pixel-content-box) and it agrees with the layout (an emulated pixel ratio is not in
+// it), the canvas has that size.
+//
+// Any change of the canvas's pixel size clears it; the sleeper is then woken to draw it all
+// again.
+EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss), {
+  var canvas = document.querySelector('#canvas');
+  var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
+  if (!context) return 0;
+  // The page's background as a pixel of the canvas's image (bytes R, G, B, A).
+  var rgb = (getComputedStyle(document.body).backgroundColor.match(/[0-9]+/g) || [0, 0, 0]);
+  var background = (0xFF000000 | rgb[2] << 16 | rgb[1] << 8 | rgb[0]) | 0;
+  var state = {canvas: canvas, context: context, width: width, height: height, scale: 0,
+               boxWidth: 0, boxHeight: 0, deviceBox: null, background: background,
+               image: null, pixels: 0, changed: 0, left: 0, top: 0, right: 0, bottom: 0,
+               painting: false, shownScale: 0, wakeUp: null, timer: 0, finish: null,
+               wake: null, paint: null, presents: 0};
+  Module.maskedSpriteCanvas = state;
+  var ratioQuery = null;
+  var layOut = function() {
+    var ratio = window.devicePixelRatio || 1;
+    var pixelsWidth = state.boxWidth, pixelsHeight = state.boxHeight;
+    var box = state.deviceBox;
+    var rect = canvas.getBoundingClientRect();
+    if (box && Math.abs(box[0] - rect.width * ratio) < 1 &&
+        Math.abs(box[1] - rect.height * ratio) < 1) {
+      pixelsWidth = Math.max(box[0], width * state.scale);
+      pixelsHeight = Math.max(box[1], height * state.scale);
+    }
+    if (canvas.width === pixelsWidth && canvas.height === pixelsHeight &&
+        state.shownScale === state.scale) return;
+    canvas.width = pixelsWidth;
+    canvas.height = pixelsHeight;
+    state.shownScale = state.scale;
+    state.image = null;
+    state.right = state.left;
+    state.changed = 1;
+    if (Module.maskedSpriteWake) Module.maskedSpriteWake();
+  };
+  var fit = function() {
+    var ratio = window.devicePixelRatio || 1;
+    var view = window.visualViewport;
+    var viewWidth = view ? view.width * view.scale : window.innerWidth;
+    var viewHeight = view ? view.height * view.scale : window.innerHeight;
+    // The fewest device pixels from `least` up that are a whole number of quarter CSS pixels,
+    // as a number of quarters; `least` itself where none is near.
+    var quarters = function(least) {
+      for (var n = least; n < least + 64; ++n) {
+        var q = n / ratio * 4;
+        if (Math.abs(q - Math.round(q)) < 1e-6) return Math.round(q);
+      }
+      return least / ratio * 4;
+    };
+    var margin = quarters(Math.round(marginCss * ratio)) / 4;
+    var fits = function(room, size) { return Math.floor((room - 2 * margin) * ratio / size); };
+    var scale = Math.max(1, Math.min(Math.round(ratio), fits(viewWidth, width)));
+    if (fits(viewHeight, height) >= 1) scale = Math.min(scale, fits(viewHeight, height));
+    var cssWidth = quarters(width * scale) / 4, cssHeight = quarters(height * scale) / 4;
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    canvas.style.margin = margin + 'px';
+    state.scale = scale;
+    state.boxWidth = Math.round(cssWidth * ratio);
+    state.boxHeight = Math.round(cssHeight * ratio);
+    layOut();
+    // A zoom, or the window moved to another screen, changes the ratio; not every browser
+    // tells that by a resize.
+    if (ratioQuery) ratioQuery.removeEventListener('change', fit);
+    ratioQuery = matchMedia('(resolution: ' + ratio + 'dppx)');
+    ratioQuery.addEventListener('change', fit);
+  };
+  if (typeof ResizeObserver === 'function') {
+    var observer = new ResizeObserver(function(entries) {
+      var size = entries[entries.length - 1].devicePixelContentBoxSize;
+      state.deviceBox = size && size[0] ? [size[0].inlineSize, size[0].blockSize] : null;
+      layOut();
+    });
+    try {
+      observer.observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (error) {
+      observer.observe(canvas);
+    }
+  }
+  // Once before the browser paints: the union of what changed since, from the frame in the
+  // heap. The image lies over the heap's memory; growing the memory replaces the heap's buffer,
+  // and the image is then made again over the new one.
+  state.paint = function() {
+    state.painting = false;
+    if (state.right <= state.left || state.bottom <= state.top) return;
+    var image = state.image;
+    if (!image || image.data.buffer !== HEAPU8.buffer) {
+      var bytes = new Uint8ClampedArray(HEAPU8.buffer, state.pixels,
+                                        canvas.width * canvas.height * 4);
+      image = state.image = new ImageData(bytes, canvas.width, canvas.height);
+    }
+    context.putImageData(image, 0, 0, state.left, state.top, state.right - state.left,
+                         state.bottom - state.top);
+    state.right = state.left;
+  };
+  // The input handlers run while the program sleeps and wake it from inside the page's
+  // handler; the program resumes in a microtask after that handler has returned, not inside
+  // it, so that its stack is never rewound under another call into it. A timer resumes it
+  // straight away.
+  state.finish = function() {
+    var wakeUp = state.wakeUp;
+    if (!wakeUp) return;
+    state.wakeUp = null;
+    Module.maskedSpriteWake = null;
+    clearTimeout(state.timer);
+    var changed = state.changed;
+    state.changed = 0;
+    wakeUp(changed);
+  };
+  state.wake = function() { queueMicrotask(state.finish); };
+  window.addEventListener('resize', fit);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+  fit();
+  state.changed = 0;
+  return 1;
+});
+
+EM_JS(void, JsCurrentLayout, (int32_t* layout), {
+  var state = Module.maskedSpriteCanvas;
+  HEAP32[layout >> 2] = state.scale;
+  HEAP32[(layout >> 2) + 1] = state.canvas.width;
+  HEAP32[(layout >> 2) + 2] = state.canvas.height;
+  HEAP32[(layout >> 2) + 3] = state.background;
+});
+
+EM_JS(void, JsFocusCanvas, (), {
+  Module.maskedSpriteCanvas.canvas.focus();
+});
+
+// The blocks' part of the canvas.
+EM_JS(double, JsCanvasCssWidth, (), {
+  var state = Module.maskedSpriteCanvas;
+  return state.canvas.getBoundingClientRect().width * state.width * state.scale /
+         state.canvas.width;
+});
+
+EM_JS(double, JsCanvasCssHeight, (), {
+  var state = Module.maskedSpriteCanvas;
+  return state.canvas.getBoundingClientRect().height * state.height * state.scale /
+         state.canvas.height;
+});
+
+// `presents` counts the program's presents, for bench/web-probe.js: the canvas gets fewer puts.
+EM_JS(void, JsShowChanged,
+      (const uint8_t* pixels, int x, int y, int width, int height, int presents), {
+  var state = Module.maskedSpriteCanvas;
+  state.presents += presents;
+  if (state.pixels !== pixels) {
+    state.pixels = pixels;
+    state.image = null;
+  }
+  if (state.right <= state.left) {
+    state.left = x;
+    state.top = y;
+    state.right = x + width;
+    state.bottom = y + height;
+  } else {
+    state.left = Math.min(state.left, x);
+    state.top = Math.min(state.top, y);
+    state.right = Math.max(state.right, x + width);
+    state.bottom = Math.max(state.bottom, y + height);
+  }
+  if (!state.painting) {
+    state.painting = true;
+    requestAnimationFrame(state.paint);
+  }
+});
+
+// Listed in the link's ASYNCIFY_IMPORTS (cmake/WebSite.cmake): the program's stack is put aside
+// here. No promise is made per sleep, only the timer.
+EM_JS(int, JsSleepUntilWoken, (double ms), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    var state = Module.maskedSpriteCanvas;
+    state.wakeUp = wakeUp;
+    Module.maskedSpriteWake = state.wake;
+    if (state.changed) {
+      queueMicrotask(state.finish);
+    } else if (ms >= 0) {
+      state.timer = setTimeout(state.finish, ms);
+    }
+  });
+});
+
+EM_JS(void, JsWakeSleeper, (), {
+  if (Module.maskedSpriteWake) Module.maskedSpriteWake();
+});
+
+// clang-format on
+
+}  // namespace
+
+bool SetUpCanvas(int32_t width, int32_t height) {
+  return JsSetUpCanvas(width, height, MarginCssPixels) != 0;
+}
+
+CanvasLayout CurrentLayout() {
+  int32_t layout[4] = {};
+  JsCurrentLayout(layout);
+  return {.Scale = layout[0],
+          .Width = layout[1],
+          .Height = layout[2],
+          .Background = static_cast<uint32_t>(layout[3])};
+}
+
+void FocusCanvas() {
+  JsFocusCanvas();
+}
+
+double CanvasCssWidth() {
+  return JsCanvasCssWidth();
+}
+
+double CanvasCssHeight() {
+  return JsCanvasCssHeight();
+}
+
+void ShowChanged(const uint8_t* pixels, const Rect& area, int32_t presents) {
+  JsShowChanged(pixels, area.X, area.Y, area.Width, area.Height, presents);
+}
+
+bool SleepUntilWoken(double ms) {
+  return JsSleepUntilWoken(ms) != 0;
+}
+
+void WakeSleeper() {
+  JsWakeSleeper();
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The page's side of the browser backend: the canvas's size and place, its pixels, and the sleep.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Geometry.h"
+
+namespace platform {
+
+// The canvas the window is drawn on, as a selector for Emscripten's HTML5 API.
+inline constexpr const char* CanvasSelector = "#canvas";
+
+// How the canvas shows the window: each pixel as a `Scale` x `Scale` block, drawn by the
+// program from the top-left corner of a canvas of `Width` x `Height` pixels, one for each
+// device pixel of its box, which can be a little larger than the blocks; the rest has the
+// pixel value `Background`.
+struct CanvasLayout {
+  int32_t Scale = 1;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint32_t Background = 0;
+};
+
+// Shows a window of `width` x `height` pixels on the page's canvas in whole blocks of device
+// pixels, again after every resize, zoom or change of the pixel ratio. Returns false when the
+// page has no canvas that draws in 2D.
+bool SetUpCanvas(int32_t width, int32_t height);
+CanvasLayout CurrentLayout();
+void FocusCanvas();
+// The size of the blocks' part of the canvas on the page in CSS pixels, for turning event
+// places into window pixels.
+double CanvasCssWidth();
+double CanvasCssHeight();
+
+// Marks `area` (in canvas pixels) of `pixels`, RGBA bytes of the layout's size, as changed by
+// `presents` presents; the page puts what changed on the canvas once before it next paints.
+void ShowChanged(const uint8_t* pixels, const Rect& area, int32_t presents);
+
+// Sleeps until `ms` milliseconds have passed (for ever when negative) or WakeSleeper is called.
+// Returns true when the canvas's layout changed meanwhile (its pixels are then cleared).
+bool SleepUntilWoken(double ms);
+void WakeSleeper();
+
+}  // namespace platform

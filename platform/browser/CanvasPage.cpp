@@ -203,7 +203,8 @@ EM_JS(void, JsShowChanged,
 });
 
 // Listed in the link's ASYNCIFY_IMPORTS (cmake/WebSite.cmake): the program's stack is put aside
-// here. No promise is made per sleep, only the timer.
+// here. Unlike EM_ASYNC_JS it makes no promise and no async function per sleep; the timer and
+// the wake-up functions made at set-up call Asyncify's wake-up themselves.
 EM_JS(int, JsSleepUntilWoken, (double ms), {
   return Asyncify.handleSleep(function(wakeUp) {
     var state = Module.maskedSpriteCanvas;

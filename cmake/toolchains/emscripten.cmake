@@ -1,4 +1,4 @@
-# Cross-compiles for the browser with Debian's Emscripten, against the SDL2 and TurboJPEG that
+# Cross-compiles for the browser with Debian's Emscripten, against the TurboJPEG that
 # scripts/build-deps.sh web built.
 
 # emcc is a Python program that runs acorn on node: it should run on Debian's python3, which it
@@ -58,8 +58,7 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DepsPrefix.cmake)
 MaskedSpriteDepsPrefix(web)
-# First, before Emscripten's sysroot: its SDL2 package stands for the SDL port that emcc would
-# download and build.
+# First, before Emscripten's sysroot, so that the prefix's TurboJPEG is the one found.
 if(MASKED_SPRITE_DEPS_PREFIX)
   list(PREPEND CMAKE_FIND_ROOT_PATH "${MASKED_SPRITE_DEPS_PREFIX}")
   # pkg-config finds the prefix's libraries through CMAKE_PREFIX_PATH, which FindPkgConfig adds

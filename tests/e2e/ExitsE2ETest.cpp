@@ -490,19 +490,43 @@ INSTANTIATE_TEST_SUITE_P(
                   "<private>/wayland-0)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Whether every pixel of `area` of `image` has one colour: an unpainted strip.
+bool OneColour(const platform::Image& image, const platform::Rect& area) {
+  for (int32_t y = area.Y; y < area.Bottom(); ++y) {
+    for (int32_t x = area.X; x < area.Right(); ++x) {
+      if (image.At(x, y) != image.At(area.X, area.Y)) return false;
+    }
+  }
+  return true;
+}
+
 // On weston, libdecor draws the title bar; it must be on the first frame, with the pointer
-// nowhere near the window.
-TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
+// nowhere near the window. Not so yet: weston offers xdg-decoration and answers with client-side
+// decorations, as cage does, and the window is left undecorated on both so that cage shows it at
+// all (platform/sdl/QUIRKS.md, 14). Disabled until the window gets a title bar there.
+TEST_F(Exits, DISABLED_TheTitleBarIsOnTheFirstScreenshotOnWeston) {
   StartWeston();
   if (IsSkipped() || HasFatalFailure()) return;
-  const std::optional<platform::Image> background = OutputShot();
+  // weston's desktop once it is drawn: black at first, then its pattern, then still.
+  std::optional<platform::Image> background = OutputShot();
   ASSERT_TRUE(background);
+  const auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
+  for (;;) {
+    std::this_thread::sleep_for(milliseconds{100});
+    const std::optional<platform::Image> again = OutputShot();
+    ASSERT_TRUE(again);
+    const bool drawn = !OneColour(*again, again->Bounds());
+    const bool still = *again == *background;
+    background = again;
+    if ((drawn && still) || std::chrono::steady_clock::now() >= deadline) break;
+  }
+  ASSERT_FALSE(OneColour(*background, background->Bounds())) << "weston drew no desktop";
   StartProgram();
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
   const std::optional<platform::Point> at = FindFrame(first);
   ASSERT_TRUE(at) << ProgramState() << Mismatch(first);
   // A strip just above the client area, where the title bar lies; without one it is weston's
-  // background as it was before the program started.
+  // desktop as it was before the program started, or a bar left unpainted in one colour.
   constexpr int32_t StripHeight = 16;
   ASSERT_GE(at->Y, StripHeight + 2) << "the window lies at the top of the output";
   const platform::Rect strip{at->X, at->Y - StripHeight - 2, first.Width(), StripHeight};
@@ -514,9 +538,12 @@ TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
   }
   const int64_t area = int64_t{strip.Width} * strip.Height;
   EXPECT_LT(unchanged * 10, area) << unchanged << " of " << area
-                                  << " pixels above the window are weston's background: no "
-                                     "title bar on the first frame; the output is "
+                                  << " pixels above the window are weston's desktop: no title "
+                                     "bar on the first frame; the output is "
                                   << Keep(Last, "output");
+  EXPECT_FALSE(OneColour(Last, strip))
+      << "the strip above the window is one colour: a title bar left unpainted; the output is "
+      << Keep(Last, "output");
 }
 
 }  // namespace

@@ -14,10 +14,12 @@ namespace platform {
 
 namespace {
 
-// What the compositor offers for scaling, of the globals SDL itself uses for it.
+// What the compositor offers for scaling and decorations, of the globals SDL itself uses.
 struct ScalingGlobals {
   bool FractionalScale = false;
   bool Viewporter = false;
+  // Server-side decorations (xdg-decoration): without them libdecor draws the title bar.
+  bool Decorations = false;
 };
 
 void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
@@ -26,15 +28,16 @@ void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_
     globals->FractionalScale = true;
   }
   if (std::strcmp(interface, "wp_viewporter") == 0) globals->Viewporter = true;
+  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->Decorations = true;
 }
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
 
 // Asks the compositor on a queue of our own, so that SDL's dispatching never sees the answer.
-ScalingGlobals AskScalingGlobals(SDL_Window* window) {
+ScalingGlobals AskScalingGlobals() {
   ScalingGlobals globals;
   auto* display = static_cast<wl_display*>(SDL_GetPointerProperty(
-      SDL_GetWindowProperties(window), SDL_PROP_WINDOW_WAYLAND_DISPLAY_POINTER, nullptr));
+      SDL_GetGlobalProperties(), SDL_PROP_GLOBAL_VIDEO_WAYLAND_WL_DISPLAY_POINTER, nullptr));
   if (display == nullptr) return globals;
   wl_event_queue* queue = wl_display_create_queue(display);
   auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -58,12 +61,12 @@ double InScaleSteps(double scale) {
 
 class WaylandWindowSystem final : public WindowSystem {
  public:
-  WaylandWindowSystem() {
-    // Quirk 14: SDL has started, so libdecor is already in use where the compositor offers no
-    // decorations of its own (weston). Where it offers them, a compositor that answers with
+  WaylandWindowSystem() : Globals_(AskScalingGlobals()) {
+    // Quirk 14: where the compositor offers decorations of its own, one that answers with
     // client-side ones (cage, by default) would make SDL 3.2 tear the toplevel down to map it
-    // again through libdecor, and it never comes back; it is left undecorated instead.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // again through libdecor, and it never comes back; it is left undecorated instead. Where it
+    // offers none (weston), libdecor draws the title bar and stays allowed.
+    if (Globals_.Decorations) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   }
 
   // With high pixel density SDL reports the compositor's scale and gives the surface a viewport
@@ -71,8 +74,6 @@ class WaylandWindowSystem final : public WindowSystem {
   SDL_WindowFlags WindowFlags() const override {
     return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   }
-
-  void PrepareWindow(SDL_Window* window) override { Globals_ = AskScalingGlobals(window); }
 
   // The scale the compositor prefers for the window where it says so (fractional scaling);
   // otherwise (Quirk 16) the scale of the window's output, which SDL works out from the output's

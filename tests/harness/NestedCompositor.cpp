@@ -187,6 +187,7 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
       const auto logical = [&](int32_t device) {
         return std::to_string(std::lround(device / Options_.Scale));
       };
+      WriteKwinOutputConfig();
       argv.insert(argv.end(),
                   {copy.string(), "--x11-display", display, "--socket", KwinSocket, "--width",
                    logical(Options_.Output.Width), "--height", logical(Options_.Output.Height),
@@ -196,6 +197,22 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
     }
   }
   return argv;
+}
+
+// kwin 6 makes its window --scale times the logical size asked for, but gives the output the
+// scale of its own output settings, which it works out from the screen's physical size where it
+// has none stored: 1 for a nested window, which has no physical size. The settings it reads
+// (kwinoutputconfig.json) name the output (X11-0, the first window, with no EDID) and its scale.
+// kwin 5.27 takes --scale as the output's scale and reads no such file.
+void NestedCompositor::WriteKwinOutputConfig() {
+  const fs::path config = Home_.Path() / ".config";
+  fs::create_directories(config);
+  OwnBy(config, User_);
+  const fs::path file = config / "kwinoutputconfig.json";
+  std::ofstream(file) << R"([{"name": "outputs", "data": [{"connectorName": "X11-0", "scale": )"
+                      << ScaleText(Options_.Scale) << R"(}]}, {"name": "setups", "data": []}])"
+                      << "\n";
+  OwnBy(file, User_);
 }
 
 void NestedCompositor::WaitUntilUp(XServer& server) {

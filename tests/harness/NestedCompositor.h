@@ -67,6 +67,8 @@ class NestedCompositor {
 
  private:
   std::vector<std::string> Command(const std::string& display);
+  // The output settings kwin 6 takes the output's scale from, in the compositor's home.
+  void WriteKwinOutputConfig();
   void WaitUntilUp(XServer& server);
 
   CompositorOptions Options_;

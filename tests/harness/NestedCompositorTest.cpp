@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "harness/WaylandInfo.h"
 #include "harness/XServer.h"
 
 namespace harness {
@@ -23,7 +24,10 @@ struct CompositorCase {
 class NestedCompositors : public ::testing::TestWithParam<CompositorCase> {};
 
 TEST_P(NestedCompositors, TakeWaylandClientsInAWindowOfTheXServer) {
-  if (!std::filesystem::exists("/usr/bin/weston-info")) GTEST_SKIP() << "weston-info is missing";
+  const std::optional<std::string> infoTool = WaylandInfoTool();
+  if (!infoTool) {
+    GTEST_SKIP() << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
+  }
   XServer server({.Screens = {{.Width = 1600, .Height = 1400}}});
   std::unique_ptr<NestedCompositor> compositor;
   try {
@@ -32,7 +36,7 @@ TEST_P(NestedCompositors, TakeWaylandClientsInAWindowOfTheXServer) {
     GTEST_SKIP() << why.what();
   }
   const CommandResult info =
-      RunCommand({"weston-info"}, CleanEnvironment(compositor->ClientEnvironment()), ToolTimeout);
+      RunCommand({*infoTool}, CleanEnvironment(compositor->ClientEnvironment()), ToolTimeout);
   ASSERT_EQ(info.ExitStatus, 0) << info.Output << "\nthe compositor's log:\n" << compositor->Log();
   EXPECT_NE(info.Output.find("xdg_wm_base"), std::string::npos) << info.Output;
   const std::optional<platform::Rect> geometry =

@@ -1,5 +1,6 @@
 // A weston nested in the harness's Xvfb takes Wayland clients and shows as an X window.
 #include "harness/NestedWeston.h"
+#include "harness/WaylandInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,15 @@ bool Installed(const char* program) {
 
 TEST(NestedWeston, TakesWaylandClientsInAWindowOfTheXServer) {
   if (!Installed("weston")) GTEST_SKIP() << "weston is not installed";
-  // wayland-utils' wayland-info replaces the weston-info that weston 14 no longer ships.
-  const char* infoTool = Installed("wayland-info") ? "wayland-info" : "weston-info";
-  if (!Installed(infoTool)) {
+  const std::optional<std::string> infoTool = WaylandInfoTool();
+  if (!infoTool) {
     GTEST_SKIP() << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
   }
   XServer server;
   const NestedWeston weston(server.DisplayName(), {.Output = {640, 480}});
 
   const CommandResult info =
-      RunCommand({infoTool}, CleanEnvironment(weston.ClientEnvironment()), ToolTimeout);
+      RunCommand({*infoTool}, CleanEnvironment(weston.ClientEnvironment()), ToolTimeout);
   ASSERT_EQ(info.ExitStatus, 0) << info.Output << "\nweston's log:\n" << weston.Log();
   EXPECT_NE(info.Output.find("wl_compositor"), std::string::npos) << info.Output;
   EXPECT_NE(info.Output.find("width: 640 px, height: 480 px"), std::string::npos)

@@ -323,8 +323,10 @@ class SdlBackend final : public Backend {
     if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
       top = left = bottom = right = 0;
     }
-    int width = 0, height = 0;
-    SDL_GetWindowSize(Window_, &width, &height);
+    // The size the program made the window, not the one it has now: someone may have resized it
+    // already while it was being shown, and it is the window as made that is centred.
+    const int width = PointsFor(ClientSize_.Width * Scale_, PerPoint_);
+    const int height = PointsFor(ClientSize_.Height * Scale_, PerPoint_);
     // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
     // moves it where it was placed before, less the frame, when it shows it, and openbox then
     // drops the move that brings the title bar back on the screen.

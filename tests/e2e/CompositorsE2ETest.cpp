@@ -40,6 +40,10 @@ class Sway : public NestedDisplayFixture {
     ASSERT_TRUE(at) << "the first frame did not appear in sway's output; " << ProgramState()
                     << Mismatch(first);
     Frame = {at->X, at->Y, first.Width(), first.Height()};
+    // sway gives a new window the keyboard once it has mapped it, which a loaded machine (a
+    // sanitizer build) can show after the first frame: the keys go to it from here on.
+    const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=masked-sprite] focus"});
+    ASSERT_EQ(focus.ExitStatus, 0) << focus.Output;
   }
 
   // The sprite's column after Right was held a moment, found among the frames it can show.

@@ -110,6 +110,7 @@ void PrepareVideo() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
+      PrepareWaylandVideo();
     }
     if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
     return;
@@ -126,6 +127,7 @@ void PrepareVideo() {
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
   if (Announced("DISPLAY")) PrepareX11Video();
+  if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
 }
 

@@ -501,10 +501,9 @@ bool OneColour(const platform::Image& image, const platform::Rect& area) {
 }
 
 // On weston, libdecor draws the title bar; it must be on the first frame, with the pointer
-// nowhere near the window. Not so yet: weston offers xdg-decoration and answers with client-side
-// decorations, as cage does, and the window is left undecorated on both so that cage shows it at
-// all (platform/sdl/QUIRKS.md, 14). Disabled until the window gets a title bar there.
-TEST_F(Exits, DISABLED_TheTitleBarIsOnTheFirstScreenshotOnWeston) {
+// nowhere near the window. weston offers xdg-decoration and answers with client-side
+// decorations, as cage does (platform/sdl/QUIRKS.md, 14).
+TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
   StartWeston();
   if (IsSkipped() || HasFatalFailure()) return;
   // weston's desktop once it is drawn: black at first, then its pattern, then still.

@@ -14,12 +14,10 @@ namespace platform {
 
 namespace {
 
-// What the compositor offers for scaling and decorations, of the globals SDL itself uses.
+// What the compositor offers for scaling, of the globals SDL itself uses.
 struct ScalingGlobals {
   bool FractionalScale = false;
   bool Viewporter = false;
-  // Server-side decorations (xdg-decoration): without them libdecor draws the title bar.
-  bool Decorations = false;
 };
 
 void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
@@ -28,7 +26,6 @@ void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_
     globals->FractionalScale = true;
   }
   if (std::strcmp(interface, "wp_viewporter") == 0) globals->Viewporter = true;
-  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) globals->Decorations = true;
 }
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
@@ -61,13 +58,7 @@ double InScaleSteps(double scale) {
 
 class WaylandWindowSystem final : public WindowSystem {
  public:
-  WaylandWindowSystem() : Globals_(AskScalingGlobals()) {
-    // Quirk 14: where the compositor offers decorations of its own, one that answers with
-    // client-side ones (cage, by default) would make SDL 3.2 tear the toplevel down to map it
-    // again through libdecor, and it never comes back; it is left undecorated instead. Where it
-    // offers none (weston), libdecor draws the title bar and stays allowed.
-    if (Globals_.Decorations) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  }
+  WaylandWindowSystem() : Globals_(AskScalingGlobals()) {}
 
   // With high pixel density SDL reports the compositor's scale and gives the surface a viewport
   // the window's logical size, which our buffers fill in device pixels.
@@ -127,6 +118,16 @@ class WaylandWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
+
+void PrepareWaylandVideo() {
+  // Quirk 14: SDL 3.2 asks a compositor that offers xdg-decoration for server-side decorations
+  // itself, and on a client-side answer (weston; cage with its defaults) tears the toplevel down
+  // to map it again through libdecor: on cage no toplevel comes back, and a window kept
+  // undecorated has no title bar on weston. With libdecor from the start, the window is mapped
+  // once and libdecor asks the compositor; it draws a frame only on a client-side answer, so a
+  // compositor that draws the title bar itself (sway, kwin) costs nothing more.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
+}
 
 std::unique_ptr<WindowSystem> MakeWaylandWindowSystem() {
   return std::make_unique<WaylandWindowSystem>();

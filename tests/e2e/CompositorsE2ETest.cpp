@@ -44,6 +44,12 @@ class Sway : public NestedDisplayFixture {
     // sanitizer build) can show after the first frame: the keys go to it from here on.
     const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=masked-sprite] focus"});
     ASSERT_EQ(focus.ExitStatus, 0) << focus.Output;
+    // sway sends the keymap of its X11 keyboard with the first key typed there; a sanitizer
+    // build takes a quarter of a second over it, and a key pressed and released meanwhile
+    // reaches the program all at once. A key the program ignores goes first.
+    X().KeyDown("Shift_L");
+    X().KeyUp("Shift_L");
+    std::this_thread::sleep_for(SettleTime);
   }
 
   // The sprite's column after Right was held a moment, found among the frames it can show.

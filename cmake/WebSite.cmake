@@ -4,12 +4,10 @@
 # photograph (cut off in its picture data) in build-web/site-damaged/, for the tests of how a
 # failure at start-up is shown.
 
-# The event loop blocks in its wait, which the browser does not allow: Asyncify lets the program
-# sleep there and the page run on. The C++ exceptions that carry errors up need -fexceptions
-# at link time too (the web preset compiles with it). The browser backend's sleep is an import
-# of its own that puts the stack aside (platform/browser/CanvasPage.cpp).
-set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sASYNCIFY -sASYNCIFY_IMPORTS=JsSleepUntilWoken
-    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
+# The page never blocks: the browser backend runs the event loop from its own callbacks, and the
+# program's main returns with the runtime alive (Emscripten's default). The C++ exceptions that
+# carry errors up need -fexceptions at link time too (the web preset compiles with it).
+set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 
 # Makes TARGET's .js and .wasm land in ${CMAKE_BINARY_DIR}/SITE beside the page.
 function(masked_sprite_web_site TARGET SITE)

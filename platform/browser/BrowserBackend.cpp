@@ -2,6 +2,7 @@
 #include "platform/browser/BrowserBackend.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "platform/browser/CanvasPage.h"
 #include "platform/browser/TouchSteering.h"
+#include "platform/core/EventLoop.h"
 #include "platform/core/Keys.h"
 
 namespace platform {
@@ -54,13 +56,16 @@ bool TakesKey(const EmscriptenKeyboardEvent& e) {
   return IsArrowOrTab(e.keyCode) && !e.ctrlKey && !e.altKey && !e.metaKey;
 }
 
+// The page must return to the browser between its tasks, so the program never waits: each input
+// handler and the timeout set for the next due tick deliver what has come and what is due, and
+// return.
 class BrowserBackend final : public Backend {
  public:
-  ~BrowserBackend() override { emscripten_html5_remove_all_event_listeners(); }
+  ~BrowserBackend() override { StopListening(); }
 
   void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
     // The page's own <link rel="icon"> is the icon.
-    if (!SetUpCanvas(clientSize.Width, clientSize.Height)) {
+    if (!SetUpCanvas(clientSize.Width, clientSize.Height, OnLayoutChanged, this)) {
       throw CannotOpen("the page has no canvas with the id \"canvas\" that draws in 2D");
     }
     emscripten_set_window_title(caption.c_str());
@@ -112,26 +117,24 @@ class BrowserBackend final : public Backend {
 
   TimePoint Now() override { return Clock::now(); }
 
+  // The loop only asks for what has come (through EventLoop::Deliver): waiting would hold up
+  // the page.
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
-    for (;;) {
-      if (!Queue_.empty()) {
-        const Event event = Queue_.front();
-        Queue_.pop_front();
-        return event;
-      }
-      double sleepMs = -1;
-      if (deadline) {
-        // Rounded up, so that the loop wakes at or after the deadline, never just before it.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        sleepMs = static_cast<double>(left.count());
-      }
-      PutPending();
-      if (SleepUntilWoken(sleepMs)) {
-        TakeLayout();
-        Post(Event{.Kind = EventKind::Exposed});
-      }
+    if (!Queue_.empty()) {
+      const Event event = Queue_.front();
+      Queue_.pop_front();
+      return event;
     }
+    if (!deadline || *deadline > Clock::now()) {
+      throw std::logic_error("the page's event loop was asked to wait");
+    }
+    return std::nullopt;
+  }
+
+  std::optional<int> RunLoop(EventLoop& loop) override {
+    Loop_ = &loop;
+    RunDue();
+    return std::nullopt;
   }
 
   void ReportError(const std::string& message) override {
@@ -191,10 +194,58 @@ class BrowserBackend final : public Backend {
     PendingPresents_ = 0;
   }
 
-  void Post(const Event& event) {
-    Queue_.push_back(event);
-    WakeSleeper();
+  // Delivers what has come and is due, hands what was drawn to the page, and sets the timeout
+  // for the next due tick; none while no timer runs, so an idle page costs nothing. Events
+  // posted by the loop's own handlers are taken by the pass that runs them.
+  void RunDue() {
+    if (Loop_ == nullptr || Delivering_) return;
+    Delivering_ = true;
+    std::optional<TimePoint> next;
+    do {
+      next = Loop_->Deliver();
+    } while (Loop_->Running() && !Queue_.empty());
+    Delivering_ = false;
+    PutPending();
+    if (WakeTimer_ != 0) {
+      emscripten_clear_timeout(WakeTimer_);
+      WakeTimer_ = 0;
+    }
+    if (!Loop_->Running()) {
+      const int status = *Loop_->ExitStatus();
+      Loop_ = nullptr;
+      StopListening();
+      SetExitStatus(status);
+      return;
+    }
+    if (next) {
+      // Rounded up, so that the loop runs at or after the deadline, never just before it.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+      WakeTimer_ = emscripten_set_timeout(OnWakeTimer, static_cast<double>(std::max<int64_t>(
+                                                           left.count(), 0)),
+                                          this);
+    }
   }
+
+  void StopListening() {
+    emscripten_html5_remove_all_event_listeners();
+    StopCanvasCallbacks();
+  }
+
+  static void OnWakeTimer(void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    backend.WakeTimer_ = 0;
+    backend.RunDue();
+  }
+
+  // The canvas's size or scale changed, which cleared it: all of it is drawn again.
+  static void OnLayoutChanged(void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    backend.TakeLayout();
+    backend.Post(Event{.Kind = EventKind::Exposed});
+    backend.RunDue();
+  }
+
+  void Post(const Event& event) { Queue_.push_back(event); }
 
   void Post(const std::vector<Event>& events) {
     for (const Event& event : events) Post(event);
@@ -215,12 +266,14 @@ class BrowserBackend final : public Backend {
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
       if (!TakesKey(*e)) return false;
       backend.Post(Event{.Kind = EventKind::KeyDown, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+      backend.RunDue();
       return true;  // no scrolling, and Tab stays inside the canvas
     }
     // Every release of an arrow or Tab reaches the program, whatever was held with it, so that
     // nothing it started goes on; a release has nothing of the browser's to cancel.
     if (IsArrowOrTab(e->keyCode)) {
       backend.Post(Event{.Kind = EventKind::KeyUp, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+      backend.RunDue();
     }
     return false;
   }
@@ -231,6 +284,7 @@ class BrowserBackend final : public Backend {
     if (e->button != MainButton) return false;
     backend.Post(
         Event{.Kind = EventKind::MouseDown, .Position = backend.ToClient(e->targetX, e->targetY)});
+    backend.RunDue();
     return false;
   }
 
@@ -238,6 +292,7 @@ class BrowserBackend final : public Backend {
     auto& backend = *static_cast<BrowserBackend*>(self);
     backend.Post(Event{.Kind = type == EMSCRIPTEN_EVENT_FOCUS ? EventKind::FocusGained
                                                               : EventKind::FocusLost});
+    backend.RunDue();
     return false;
   }
 
@@ -272,6 +327,7 @@ class BrowserBackend final : public Backend {
         backend.Post(backend.Steering_.Release());
         break;
     }
+    backend.RunDue();
     return true;
   }
 
@@ -284,6 +340,9 @@ class BrowserBackend final : public Backend {
   std::deque<Event> Queue_;
   TouchSteering Steering_;
   long Finger_ = 0;
+  EventLoop* Loop_ = nullptr;  // the loop the page runs, once it runs it and until it ends
+  bool Delivering_ = false;
+  long WakeTimer_ = 0;  // the timeout for the next due tick; 0 when none is set
 };
 
 }  // namespace

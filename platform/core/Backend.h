@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class EventLoop;
+
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
 
@@ -31,6 +33,12 @@ class Backend {
   // Returns the next event, waiting for it until `deadline` (for ever when there is none).
   // Returns nothing when the deadline passes first.
   virtual std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) = 0;
+
+  // Runs `loop`, started, until it ends, and returns its exit status; the default waits in
+  // WaitEvent. A backend that cannot wait there (a web page's, which must return to the
+  // browser) returns nothing at once instead and runs the loop from its own callbacks, through
+  // EventLoop::Deliver: the loop, its window and the backend then outlive the call.
+  virtual std::optional<int> RunLoop(EventLoop& loop);
 
   // Tells the user about an error that ends the program.
   virtual void ReportError(const std::string& message) = 0;

@@ -34,13 +34,25 @@ void EventLoop::RunUntil(TimePoint until) {
   }
 }
 
-bool EventLoop::Step(std::optional<TimePoint> limit) {
-  const TimePoint now = Backend_.Now();
-  std::optional<TimePoint> deadline = limit;
+std::optional<TimePoint> EventLoop::Deliver() {
+  while (Running() && Step(Backend_.Now())) {
+  }
+  if (!Running()) return std::nullopt;
+  return NextDeadline(Backend_.Now());
+}
+
+std::optional<TimePoint> EventLoop::NextDeadline(TimePoint now) {
+  std::optional<TimePoint> deadline;
   for (Timer* timer : Window_.Timers()) {
     timer->Arm(EventLoopKey{}, now);
     if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   }
+  return deadline;
+}
+
+bool EventLoop::Step(std::optional<TimePoint> limit) {
+  std::optional<TimePoint> deadline = NextDeadline(Backend_.Now());
+  if (limit && (!deadline || *limit < *deadline)) deadline = limit;
   // The window system can fail while the loop waits (the window destroyed by another
   // program): that is reported like a handler's error. A wait that can never end is a fault
   // of the program and goes on up.
@@ -94,10 +106,23 @@ void EventLoop::Invoke(const std::function<void()>& handler) {
   }
 }
 
-int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
-  std::unique_ptr<Window> window;
+std::optional<int> Backend::RunLoop(EventLoop& loop) {
+  return loop.Run();
+}
+
+namespace {
+
+// What a running program is made of.
+struct Application {
+  std::unique_ptr<Backend> OwnBackend;  // empty when the caller keeps the backend
+  std::unique_ptr<Window> MainWindow;
+  std::unique_ptr<EventLoop> Loop;
+};
+
+int Run(std::unique_ptr<Application> application, Backend& backend,
+        const std::function<std::unique_ptr<Window>()>& makeWindow) {
   try {
-    window = makeWindow();
+    application->MainWindow = makeWindow();
   } catch (const std::bad_alloc&) {
     backend.ReportError(OutOfMemory);
     return 1;
@@ -105,9 +130,28 @@ int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>
     backend.ReportError(error.what());
     return 1;
   }
-  EventLoop loop(*window, backend);
+  application->Loop = std::make_unique<EventLoop>(*application->MainWindow, backend);
+  EventLoop& loop = *application->Loop;
   if (!loop.Start()) return *loop.ExitStatus();
-  return loop.Run();
+  if (const std::optional<int> status = backend.RunLoop(loop)) return *status;
+  // The backend's callbacks go on running the loop after this returns; the parts they reach
+  // belong to the program, not to this call, until it ends with the page.
+  static_cast<void>(application.release());
+  return 0;
+}
+
+}  // namespace
+
+int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  return Run(std::make_unique<Application>(), backend, makeWindow);
+}
+
+int RunApplication(std::unique_ptr<Backend> backend,
+                   const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  Backend& kept = *backend;
+  auto application = std::make_unique<Application>();
+  application->OwnBackend = std::move(backend);
+  return Run(std::move(application), kept, makeWindow);
 }
 
 }  // namespace platform

@@ -23,6 +23,11 @@ class EventLoop {
   // Delivers everything due until `until` on the backend's clock, then returns (for a virtual
   // clock); stops early when the window is closed or a handler fails.
   void RunUntil(TimePoint until);
+  // Delivers the events the backend has and the timers due now, without waiting, and returns
+  // when the next timer is due: nothing when none is enabled or the loop has ended. For a
+  // backend that runs the loop from its own callbacks (Backend::RunLoop); a handler that posts
+  // events to the backend while the last timers tick leaves them for the next call.
+  std::optional<TimePoint> Deliver();
 
   bool Running() const { return !ExitStatus_; }
   std::optional<int> ExitStatus() const { return ExitStatus_; }
@@ -31,6 +36,8 @@ class EventLoop {
   // One pass: wait for an event or the next due timer (or `limit`), then deliver what came.
   // Returns whether an event came.
   bool Step(std::optional<TimePoint> limit);
+  // The earliest deadline of the enabled timers, starting those just enabled from `now`.
+  std::optional<TimePoint> NextDeadline(TimePoint now);
   void FireDueTimers();
   // Runs a handler; an error that leaves it is reported once and ends the loop with status 1.
   void Invoke(const std::function<void()>& handler);
@@ -41,7 +48,13 @@ class EventLoop {
 };
 
 // Builds the window with `makeWindow`, runs it on `backend`, and returns the exit status. An
-// error while building, starting or running is reported once through the backend.
+// error while building, starting or running is reported once through the backend. When the
+// backend runs the loop from its own callbacks (Backend::RunLoop), the window and its loop live
+// on after the return, which is then 0, with the backend (kept by the caller, or by the
+// program's parts in the second form) for as long as the program runs: in a web page, after
+// the program's main has returned.
 int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow);
+int RunApplication(std::unique_ptr<Backend> backend,
+                   const std::function<std::unique_ptr<Window>()>& makeWindow);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -131,8 +132,9 @@ class BrowserBackend final : public Backend {
     return std::nullopt;
   }
 
-  std::optional<int> RunLoop(EventLoop& loop) override {
+  std::optional<int> RunLoop(EventLoop& loop, std::shared_ptr<void> parts) override {
     Loop_ = &loop;
+    Parts_ = std::move(parts);
     RunDue();
     return std::nullopt;
   }
@@ -213,6 +215,7 @@ class BrowserBackend final : public Backend {
     if (!Loop_->Running()) {
       const int status = *Loop_->ExitStatus();
       Loop_ = nullptr;
+      Parts_.reset();
       StopListening();
       SetExitStatus(status);
       return;
@@ -220,9 +223,8 @@ class BrowserBackend final : public Backend {
     if (next) {
       // Rounded up, so that the loop runs at or after the deadline, never just before it.
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-      WakeTimer_ = emscripten_set_timeout(OnWakeTimer, static_cast<double>(std::max<int64_t>(
-                                                           left.count(), 0)),
-                                          this);
+      WakeTimer_ = emscripten_set_timeout(
+          OnWakeTimer, static_cast<double>(std::max<int64_t>(left.count(), 0)), this);
     }
   }
 
@@ -340,7 +342,8 @@ class BrowserBackend final : public Backend {
   std::deque<Event> Queue_;
   TouchSteering Steering_;
   long Finger_ = 0;
-  EventLoop* Loop_ = nullptr;  // the loop the page runs, once it runs it and until it ends
+  EventLoop* Loop_ = nullptr;    // the loop the page runs, once it runs it and until it ends
+  std::shared_ptr<void> Parts_;  // what the loop runs, kept for as long
   bool Delivering_ = false;
   long WakeTimer_ = 0;  // the timeout for the next due tick; 0 when none is set
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,8 +38,9 @@ class Backend {
   // Runs `loop`, started, until it ends, and returns its exit status; the default waits in
   // WaitEvent. A backend that cannot wait there (a web page's, which must return to the
   // browser) returns nothing at once instead and runs the loop from its own callbacks, through
-  // EventLoop::Deliver: the loop, its window and the backend then outlive the call.
-  virtual std::optional<int> RunLoop(EventLoop& loop);
+  // EventLoop::Deliver, keeping `parts` (what the loop runs: its window and the loop itself)
+  // while it does.
+  virtual std::optional<int> RunLoop(EventLoop& loop, std::shared_ptr<void> parts);
 
   // Tells the user about an error that ends the program.
   virtual void ReportError(const std::string& message) = 0;

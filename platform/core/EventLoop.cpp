@@ -106,23 +106,25 @@ void EventLoop::Invoke(const std::function<void()>& handler) {
   }
 }
 
-std::optional<int> Backend::RunLoop(EventLoop& loop) {
+std::optional<int> Backend::RunLoop(EventLoop& loop, std::shared_ptr<void> /*parts*/) {
   return loop.Run();
 }
 
 namespace {
 
-// What a running program is made of.
-struct Application {
-  std::unique_ptr<Backend> OwnBackend;  // empty when the caller keeps the backend
+// What a running program is made of, besides its backend.
+struct Parts {
   std::unique_ptr<Window> MainWindow;
   std::unique_ptr<EventLoop> Loop;
 };
 
-int Run(std::unique_ptr<Application> application, Backend& backend,
-        const std::function<std::unique_ptr<Window>()>& makeWindow) {
+}  // namespace
+
+std::optional<int> RunApplication(Backend& backend,
+                                  const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  auto parts = std::make_shared<Parts>();
   try {
-    application->MainWindow = makeWindow();
+    parts->MainWindow = makeWindow();
   } catch (const std::bad_alloc&) {
     backend.ReportError(OutOfMemory);
     return 1;
@@ -130,28 +132,19 @@ int Run(std::unique_ptr<Application> application, Backend& backend,
     backend.ReportError(error.what());
     return 1;
   }
-  application->Loop = std::make_unique<EventLoop>(*application->MainWindow, backend);
-  EventLoop& loop = *application->Loop;
+  parts->Loop = std::make_unique<EventLoop>(*parts->MainWindow, backend);
+  EventLoop& loop = *parts->Loop;
   if (!loop.Start()) return *loop.ExitStatus();
-  if (const std::optional<int> status = backend.RunLoop(loop)) return *status;
-  // The backend's callbacks go on running the loop after this returns; the parts they reach
-  // belong to the program, not to this call, until it ends with the page.
-  static_cast<void>(application.release());
-  return 0;
-}
-
-}  // namespace
-
-int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
-  return Run(std::make_unique<Application>(), backend, makeWindow);
+  return backend.RunLoop(loop, std::move(parts));
 }
 
 int RunApplication(std::unique_ptr<Backend> backend,
                    const std::function<std::unique_ptr<Window>()>& makeWindow) {
-  Backend& kept = *backend;
-  auto application = std::make_unique<Application>();
-  application->OwnBackend = std::move(backend);
-  return Run(std::move(application), kept, makeWindow);
+  if (const std::optional<int> status = RunApplication(*backend, makeWindow)) return *status;
+  // The backend's callbacks run the loop after this returns, and after the program's main
+  // has: it belongs to the runtime from now on, not to this call.
+  static_cast<void>(backend.release());
+  return 0;
 }
 
 }  // namespace platform

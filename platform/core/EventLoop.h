@@ -49,11 +49,13 @@ class EventLoop {
 
 // Builds the window with `makeWindow`, runs it on `backend`, and returns the exit status. An
 // error while building, starting or running is reported once through the backend. When the
-// backend runs the loop from its own callbacks (Backend::RunLoop), the window and its loop live
-// on after the return, which is then 0, with the backend (kept by the caller, or by the
-// program's parts in the second form) for as long as the program runs: in a web page, after
-// the program's main has returned.
-int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow);
+// backend runs the loop from its own callbacks (Backend::RunLoop), it keeps the window and the
+// loop, and this returns nothing at once.
+std::optional<int> RunApplication(Backend& backend,
+                                  const std::function<std::unique_ptr<Window>()>& makeWindow);
+// The same for the program's main, which hands its backend over: one that runs the loop from
+// its own callbacks lives on after the return, which is then 0, for as long as the runtime
+// (in a web page, the page: the program's main returns and leaves the runtime running).
 int RunApplication(std::unique_ptr<Backend> backend,
                    const std::function<std::unique_ptr<Window>()>& makeWindow);
 

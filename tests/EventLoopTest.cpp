@@ -134,9 +134,9 @@ class DeliveringBackend : public HeadlessBackend {
     return std::nullopt;
   }
   // One call of the backend's callback: what the loop delivered, and the next deadline.
-  std::optional<TimePoint> Deliver() {
+  std::optional<TimePoint> Deliver(Clock::duration slack = Clock::duration::zero()) {
     const TimePoint before = Now();
-    const std::optional<TimePoint> next = Loop->Deliver();
+    const std::optional<TimePoint> next = Loop->Deliver(slack);
     EXPECT_EQ(Now(), before) << "the loop waited";
     return next;
   }
@@ -153,8 +153,11 @@ class RecordingWindow : public TestWindow {
     };
     Panel.KeyUp = [this](int16_t& code, int16_t) { Seen.push_back("up " + std::to_string(code)); };
     Ticker.Tick = [this] { Seen.push_back("tick"); };
+    AddTimer(Other);
+    Other.Tick = [this] { Seen.push_back("other"); };
     Load = [this] { Ticker.SetEnabled(true); };
   }
+  Timer Other;
   std::vector<std::string> Seen;
 };
 
@@ -195,6 +198,38 @@ TEST_F(DeliverWithoutWaiting, DeliversEventsInOrderThenDueTicksAndReturnsTheNext
   EXPECT_EQ(Backend.Deliver(), At(20)) << "called early: nothing delivered, the same deadline";
   EXPECT_EQ(Window->Seen.size(), 4u);
 }
+
+struct SlackCase {
+  const char* Name;
+  int OtherIntervalMs;  // the second timer, started 3 ms after the first (10 ms, due at 10)
+  int SlackMs;
+  int WakeAtMs;                        // what Deliver returns
+  std::vector<std::string> Delivered;  // by the call at that time
+};
+
+class DeliverWithSlack : public DeliverWithoutWaiting,
+                         public testing::WithParamInterface<SlackCase> {};
+
+TEST_P(DeliverWithSlack, TakesTimersDueCloseTogetherInOneCallWithoutLosingATick) {
+  const SlackCase& c = GetParam();
+  const milliseconds slack{c.SlackMs};
+  Backend.Stall(milliseconds{3});
+  Window->Other.SetInterval(milliseconds{c.OtherIntervalMs});
+  Window->Other.SetEnabled(true);
+  EXPECT_EQ(Backend.Deliver(slack), At(c.WakeAtMs));
+  Backend.Stall(At(c.WakeAtMs) - Backend.Now());
+  Backend.Deliver(slack);
+  EXPECT_EQ(Window->Seen, c.Delivered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeliverWithSlack,
+    testing::Values(SlackCase{"TwoTimersThreeMsApartInOne", 10, 5, 13, {"tick", "other"}},
+                    SlackCase{"NoSlackTheFirstDeadline", 10, 0, 10, {"tick"}},
+                    SlackCase{"AGapWiderThanTheSlack", 10, 2, 10, {"tick"}},
+                    // The 4 ms timer, due at 7, may wait 2 ms only: not until 10.
+                    SlackCase{"HalfAnIntervalAtMost", 4, 5, 7, {"other"}}),
+    [](const testing::TestParamInfo<SlackCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(DeliverWithoutWaiting, ReturnsNoDeadlineWhileNoTimerRuns) {
   Window->Ticker.SetEnabled(false);

@@ -24,6 +24,10 @@ namespace platform {
 namespace {
 
 constexpr unsigned short MainButton = 0;
+// How long a due tick may wait for others due soon after it, so that they run in one task of
+// the page: the timers of two arrow keys held together tick a few milliseconds apart, and a
+// task costs the page more than the ticks in it.
+constexpr auto TimerSlack = std::chrono::milliseconds{5};
 // The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
 // and alpha the top one. Alpha is written as the frame is packed, so nothing touches the
 // pixels afterwards.
@@ -118,17 +122,15 @@ class BrowserBackend final : public Backend {
 
   TimePoint Now() override { return Clock::now(); }
 
-  // The loop only asks for what has come (through EventLoop::Deliver): waiting would hold up
-  // the page.
+  // The loop only asks for what has come, through EventLoop::Deliver (with the deadline now):
+  // waiting would hold up the page.
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
     if (!Queue_.empty()) {
       const Event event = Queue_.front();
       Queue_.pop_front();
       return event;
     }
-    if (!deadline || *deadline > Clock::now()) {
-      throw std::logic_error("the page's event loop was asked to wait");
-    }
+    if (!deadline) throw std::logic_error("the page's event loop was asked to wait");
     return std::nullopt;
   }
 
@@ -204,7 +206,7 @@ class BrowserBackend final : public Backend {
     Delivering_ = true;
     std::optional<TimePoint> next;
     do {
-      next = Loop_->Deliver();
+      next = Loop_->Deliver(TimerSlack);
     } while (Loop_->Running() && !Queue_.empty());
     Delivering_ = false;
     PutPending();

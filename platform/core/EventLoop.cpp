@@ -1,6 +1,7 @@
 // The one-threaded event loop: it sleeps until the next event or due timer, then delivers it.
 #include "platform/core/EventLoop.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -34,11 +35,29 @@ void EventLoop::RunUntil(TimePoint until) {
   }
 }
 
-std::optional<TimePoint> EventLoop::Deliver() {
+std::optional<TimePoint> EventLoop::Deliver(Clock::duration slack) {
   while (Running() && Step(Backend_.Now())) {
   }
   if (!Running()) return std::nullopt;
-  return NextDeadline(Backend_.Now());
+  std::optional<TimePoint> wake = NextDeadline(Backend_.Now());
+  if (!wake || slack <= Clock::duration::zero()) return wake;
+  // Takes in the next deadline while every timer due by then is held up by no more than its
+  // share of the slack: at most half its interval, so that none ever loses a tick.
+  for (;;) {
+    std::optional<TimePoint> bound, next;
+    for (const Timer* timer : Window_.Timers()) {
+      const std::optional<TimePoint> due = timer->Deadline();
+      if (!due) continue;
+      if (*due <= *wake) {
+        const Clock::duration tolerance = std::min<Clock::duration>(slack, timer->Interval() / 2);
+        if (!bound || *due + tolerance < *bound) bound = *due + tolerance;
+      } else if (!next || *due < *next) {
+        next = due;
+      }
+    }
+    if (!next || *next > *bound) return wake;
+    wake = next;
+  }
 }
 
 std::optional<TimePoint> EventLoop::NextDeadline(TimePoint now) {

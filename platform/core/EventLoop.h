@@ -24,10 +24,12 @@ class EventLoop {
   // clock); stops early when the window is closed or a handler fails.
   void RunUntil(TimePoint until);
   // Delivers the events the backend has and the timers due now, without waiting, and returns
-  // when the next timer is due: nothing when none is enabled or the loop has ended. For a
-  // backend that runs the loop from its own callbacks (Backend::RunLoop); a handler that posts
-  // events to the backend while the last timers tick leaves them for the next call.
-  std::optional<TimePoint> Deliver();
+  // when to call it again: when the next timer is due, or up to `slack` later where that lets
+  // one call take timers due close together (none held up by more than half its interval);
+  // nothing when no timer is enabled or the loop has ended. For a backend that runs the loop
+  // from its own callbacks (Backend::RunLoop); a handler that posts events to the backend
+  // while the last timers tick leaves them for the next call.
+  std::optional<TimePoint> Deliver(Clock::duration slack = Clock::duration::zero());
 
   bool Running() const { return !ExitStatus_; }
   std::optional<int> ExitStatus() const { return ExitStatus_; }

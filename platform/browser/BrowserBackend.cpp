@@ -103,9 +103,10 @@ class BrowserBackend final : public Backend {
   // The page opens with the keys going to the program.
   void ShowWindow() override { FocusCanvas(); }
 
-  // Packs the areas now, each pixel as a block of the layout's scale; the page puts them on the
-  // canvas before it next paints, as one rectangle that covers all that changed since, so the
-  // two redraws of a tick with two arrows held, or more in a slow frame, are one copy.
+  // Packs the areas now, each pixel as a block of the layout's scale; once the loop has
+  // delivered all that came and was due, the page puts them on the canvas as one rectangle
+  // that covers all that changed since, so the two redraws of a tick with two arrows held are
+  // one copy.
   void Present(const Image& frame, std::span<const Rect> areas) override {
     const int32_t scale = Layout_.Scale;
     const Rect shown =

@@ -45,8 +45,7 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
   var background = (0xFF000000 | rgb[2] << 16 | rgb[1] << 8 | rgb[0]) | 0;
   var state = {canvas: canvas, context: context, width: width, height: height, scale: 0,
                boxWidth: 0, boxHeight: 0, deviceBox: null, background: background,
-               image: null, pixels: 0, left: 0, top: 0, right: 0, bottom: 0,
-               painting: false, shownScale: 0, changed: null, paint: null, presents: 0};
+               image: null, pixels: 0, shownScale: 0, changed: null, presents: 0};
   Module.maskedSpriteCanvas = state;
   var ratioQuery = null;
   var layOut = function() {
@@ -65,7 +64,6 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
     canvas.height = pixelsHeight;
     state.shownScale = state.scale;
     state.image = null;
-    state.right = state.left;
     if (state.changed) state.changed();
   };
   var fit = function() {
@@ -112,22 +110,6 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
       observer.observe(canvas);
     }
   }
-  // Once before the browser paints: the union of what changed since, from the frame in the
-  // heap. The image lies over the heap's memory; growing the memory replaces the heap's buffer,
-  // and the image is then made again over the new one.
-  state.paint = function() {
-    state.painting = false;
-    if (state.right <= state.left || state.bottom <= state.top) return;
-    var image = state.image;
-    if (!image || image.data.buffer !== HEAPU8.buffer) {
-      var bytes = new Uint8ClampedArray(HEAPU8.buffer, state.pixels,
-                                        canvas.width * canvas.height * 4);
-      image = state.image = new ImageData(bytes, canvas.width, canvas.height);
-    }
-    context.putImageData(image, 0, 0, state.left, state.top, state.right - state.left,
-                         state.bottom - state.top);
-    state.right = state.left;
-  };
   window.addEventListener('resize', fit);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
   fit();
@@ -169,30 +151,24 @@ EM_JS(double, JsCanvasCssHeight, (), {
          state.canvas.height;
 });
 
+// Straight from the frame in the heap: the image lies over the heap's memory; growing the
+// memory replaces the heap's buffer, and the image is then made again over the new one.
 // `presents` counts the program's presents, for bench/web-probe.js: the canvas gets fewer puts.
 EM_JS(void, JsShowChanged,
       (const uint8_t* pixels, int x, int y, int width, int height, int presents), {
   var state = Module.maskedSpriteCanvas;
+  var canvas = state.canvas;
   state.presents += presents;
   if (state.pixels !== pixels) {
     state.pixels = pixels;
     state.image = null;
   }
-  if (state.right <= state.left) {
-    state.left = x;
-    state.top = y;
-    state.right = x + width;
-    state.bottom = y + height;
-  } else {
-    state.left = Math.min(state.left, x);
-    state.top = Math.min(state.top, y);
-    state.right = Math.max(state.right, x + width);
-    state.bottom = Math.max(state.bottom, y + height);
+  var image = state.image;
+  if (!image || image.data.buffer !== HEAPU8.buffer) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, canvas.width * canvas.height * 4);
+    image = state.image = new ImageData(bytes, canvas.width, canvas.height);
   }
-  if (!state.painting) {
-    state.painting = true;
-    requestAnimationFrame(state.paint);
-  }
+  state.context.putImageData(image, 0, 0, x, y, width, height);
 });
 
 // clang-format on

@@ -35,8 +35,8 @@ void FocusCanvas();
 double CanvasCssWidth();
 double CanvasCssHeight();
 
-// Marks `area` (in canvas pixels) of `pixels`, RGBA bytes of the layout's size, as changed by
-// `presents` presents; the page puts what changed on the canvas once before it next paints.
+// Puts `area` (in canvas pixels) of `pixels`, RGBA bytes of the layout's size, on the canvas:
+// what `presents` presents changed.
 void ShowChanged(const uint8_t* pixels, const Rect& area, int32_t presents);
 
 // Records the program's exit status, as a return from its main would: the page lives on.

@@ -135,10 +135,13 @@ class BrowserBackend final : public Backend {
     return std::nullopt;
   }
 
+  // The first pass runs now; a loop that ended in it ends the program's main as it would on a
+  // desktop (`parts` keeps the loop until then).
   std::optional<int> RunLoop(EventLoop& loop, std::shared_ptr<void> parts) override {
     Loop_ = &loop;
-    Parts_ = std::move(parts);
+    Parts_ = parts;
     RunDue();
+    if (!loop.Running()) return loop.ExitStatus();
     return std::nullopt;
   }
 

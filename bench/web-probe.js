@@ -52,7 +52,7 @@ function serveSite(site) {
 
 // The main-thread share with Left and Right held, and the ticks per second: the two timers run a
 // few milliseconds apart and each redraws the sprite, two presents a tick (the page counts
-// them); the canvas gets what changed once an animation frame.
+// them); the page runs both in one task and puts what changed on the canvas once.
 async function holdBoth(page, session) {
   const changes = () => page.evaluate(() => [performance.now(), Module.maskedSpriteCanvas.presents]);
   const samples = [];

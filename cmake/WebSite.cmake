@@ -4,11 +4,14 @@
 # photograph (cut off in its picture data) in build-web/site-damaged/, for the tests of how a
 # failure at start-up is shown.
 
-# The event loop blocks in its wait, which the browser does not allow: Asyncify lets the program
-# sleep there and the page run on. The C++ exceptions that carry errors up need -fexceptions
-# at link time too (the web preset compiles with it). The browser backend's sleep is an import
-# of its own that puts the stack aside (platform/browser/CanvasPage.cpp).
-set(MASKED_SPRITE_WEB_LINK_OPTIONS -fexceptions -sASYNCIFY -sASYNCIFY_IMPORTS=JsSleepUntilWoken
+# The page never blocks: the browser backend runs the event loop from its own callbacks, and the
+# program's main returns with the runtime alive (Emscripten's default), so nothing needs
+# Asyncify. The C++ exceptions that carry errors up are WebAssembly's own, which cost nothing
+# until one is thrown (Emscripten's JavaScript ones send every call that may throw through a
+# JavaScript trampoline); with bulk memory every copy is one instruction, and SIMD lets the
+# compiler take four pixels at a time. The web preset compiles with the same options; every
+# browser the page is for has them.
+set(MASKED_SPRITE_WEB_LINK_OPTIONS -fwasm-exceptions -mbulk-memory -msimd128
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 
 # Makes TARGET's .js and .wasm land in ${CMAKE_BINARY_DIR}/SITE beside the page.

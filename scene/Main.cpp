@@ -6,6 +6,6 @@
 #include "scene/ProgramBackend.h"
 
 int main() {
-  const auto backend = scene::MakeProgramBackend();
-  return platform::RunApplication(*backend, [] { return std::make_unique<scene::Form1>(); });
+  return platform::RunApplication(scene::MakeProgramBackend(),
+                                  [] { return std::make_unique<scene::Form1>(); });
 }

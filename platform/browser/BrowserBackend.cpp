@@ -2,6 +2,7 @@
 #include "platform/browser/BrowserBackend.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/browser/CanvasPage.h"
 #include "platform/browser/TouchSteering.h"
+#include "platform/core/EventLoop.h"
 #include "platform/core/Keys.h"
 
 namespace platform {
@@ -21,6 +24,10 @@ namespace platform {
 namespace {
 
 constexpr unsigned short MainButton = 0;
+// How long a due tick may wait for others due soon after it, so that they run in one task of
+// the page: the timers of two arrow keys held together tick a few milliseconds apart, and a
+// task costs the page more than the ticks in it.
+constexpr auto TimerSlack = std::chrono::milliseconds{5};
 // The canvas's ImageData takes bytes R, G, B, A: in a little-endian word red is the low byte
 // and alpha the top one. Alpha is written as the frame is packed, so nothing touches the
 // pixels afterwards.
@@ -54,13 +61,16 @@ bool TakesKey(const EmscriptenKeyboardEvent& e) {
   return IsArrowOrTab(e.keyCode) && !e.ctrlKey && !e.altKey && !e.metaKey;
 }
 
+// The page must return to the browser between its tasks, so the program never waits: each input
+// handler and the timeout set for the next due tick deliver what has come and what is due, and
+// return.
 class BrowserBackend final : public Backend {
  public:
-  ~BrowserBackend() override { emscripten_html5_remove_all_event_listeners(); }
+  ~BrowserBackend() override { StopListening(); }
 
   void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
     // The page's own <link rel="icon"> is the icon.
-    if (!SetUpCanvas(clientSize.Width, clientSize.Height)) {
+    if (!SetUpCanvas(clientSize.Width, clientSize.Height, OnLayoutChanged, this)) {
       throw CannotOpen("the page has no canvas with the id \"canvas\" that draws in 2D");
     }
     emscripten_set_window_title(caption.c_str());
@@ -93,9 +103,10 @@ class BrowserBackend final : public Backend {
   // The page opens with the keys going to the program.
   void ShowWindow() override { FocusCanvas(); }
 
-  // Packs the areas now, each pixel as a block of the layout's scale; the page puts them on the
-  // canvas before it next paints, as one rectangle that covers all that changed since, so the
-  // two redraws of a tick with two arrows held, or more in a slow frame, are one copy.
+  // Packs the areas now, each pixel as a block of the layout's scale; once the loop has
+  // delivered all that came and was due, the page puts them on the canvas as one rectangle
+  // that covers all that changed since, so the two redraws of a tick with two arrows held are
+  // one copy.
   void Present(const Image& frame, std::span<const Rect> areas) override {
     const int32_t scale = Layout_.Scale;
     const Rect shown =
@@ -112,26 +123,26 @@ class BrowserBackend final : public Backend {
 
   TimePoint Now() override { return Clock::now(); }
 
+  // The loop only asks for what has come, through EventLoop::Deliver (with the deadline now):
+  // waiting would hold up the page.
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override {
-    for (;;) {
-      if (!Queue_.empty()) {
-        const Event event = Queue_.front();
-        Queue_.pop_front();
-        return event;
-      }
-      double sleepMs = -1;
-      if (deadline) {
-        // Rounded up, so that the loop wakes at or after the deadline, never just before it.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        sleepMs = static_cast<double>(left.count());
-      }
-      PutPending();
-      if (SleepUntilWoken(sleepMs)) {
-        TakeLayout();
-        Post(Event{.Kind = EventKind::Exposed});
-      }
+    if (!Queue_.empty()) {
+      const Event event = Queue_.front();
+      Queue_.pop_front();
+      return event;
     }
+    if (!deadline) throw std::logic_error("the page's event loop was asked to wait");
+    return std::nullopt;
+  }
+
+  // The first pass runs now; a loop that ended in it ends the program's main as it would on a
+  // desktop (`parts` keeps the loop until then).
+  std::optional<int> RunLoop(EventLoop& loop, std::shared_ptr<void> parts) override {
+    Loop_ = &loop;
+    Parts_ = parts;
+    RunDue();
+    if (!loop.Running()) return loop.ExitStatus();
+    return std::nullopt;
   }
 
   void ReportError(const std::string& message) override {
@@ -191,10 +202,58 @@ class BrowserBackend final : public Backend {
     PendingPresents_ = 0;
   }
 
-  void Post(const Event& event) {
-    Queue_.push_back(event);
-    WakeSleeper();
+  // Delivers what has come and is due, hands what was drawn to the page, and sets the timeout
+  // for the next due tick; none while no timer runs, so an idle page costs nothing. Events
+  // posted by the loop's own handlers are taken by the pass that runs them.
+  void RunDue() {
+    if (Loop_ == nullptr || Delivering_) return;
+    Delivering_ = true;
+    std::optional<TimePoint> next;
+    do {
+      next = Loop_->Deliver(TimerSlack);
+    } while (Loop_->Running() && !Queue_.empty());
+    Delivering_ = false;
+    PutPending();
+    if (WakeTimer_ != 0) {
+      emscripten_clear_timeout(WakeTimer_);
+      WakeTimer_ = 0;
+    }
+    if (!Loop_->Running()) {
+      const int status = *Loop_->ExitStatus();
+      Loop_ = nullptr;
+      Parts_.reset();
+      StopListening();
+      SetExitStatus(status);
+      return;
+    }
+    if (next) {
+      // Rounded up, so that the loop runs at or after the deadline, never just before it.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+      WakeTimer_ = emscripten_set_timeout(
+          OnWakeTimer, static_cast<double>(std::max<int64_t>(left.count(), 0)), this);
+    }
   }
+
+  void StopListening() {
+    emscripten_html5_remove_all_event_listeners();
+    StopCanvasCallbacks();
+  }
+
+  static void OnWakeTimer(void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    backend.WakeTimer_ = 0;
+    backend.RunDue();
+  }
+
+  // The canvas's size or scale changed, which cleared it: all of it is drawn again.
+  static void OnLayoutChanged(void* self) {
+    auto& backend = *static_cast<BrowserBackend*>(self);
+    backend.TakeLayout();
+    backend.Post(Event{.Kind = EventKind::Exposed});
+    backend.RunDue();
+  }
+
+  void Post(const Event& event) { Queue_.push_back(event); }
 
   void Post(const std::vector<Event>& events) {
     for (const Event& event : events) Post(event);
@@ -215,12 +274,14 @@ class BrowserBackend final : public Backend {
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
       if (!TakesKey(*e)) return false;
       backend.Post(Event{.Kind = EventKind::KeyDown, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+      backend.RunDue();
       return true;  // no scrolling, and Tab stays inside the canvas
     }
     // Every release of an arrow or Tab reaches the program, whatever was held with it, so that
     // nothing it started goes on; a release has nothing of the browser's to cancel.
     if (IsArrowOrTab(e->keyCode)) {
       backend.Post(Event{.Kind = EventKind::KeyUp, .KeyCode = code, .Shift = ShiftStateOf(*e)});
+      backend.RunDue();
     }
     return false;
   }
@@ -231,6 +292,7 @@ class BrowserBackend final : public Backend {
     if (e->button != MainButton) return false;
     backend.Post(
         Event{.Kind = EventKind::MouseDown, .Position = backend.ToClient(e->targetX, e->targetY)});
+    backend.RunDue();
     return false;
   }
 
@@ -238,6 +300,7 @@ class BrowserBackend final : public Backend {
     auto& backend = *static_cast<BrowserBackend*>(self);
     backend.Post(Event{.Kind = type == EMSCRIPTEN_EVENT_FOCUS ? EventKind::FocusGained
                                                               : EventKind::FocusLost});
+    backend.RunDue();
     return false;
   }
 
@@ -272,6 +335,7 @@ class BrowserBackend final : public Backend {
         backend.Post(backend.Steering_.Release());
         break;
     }
+    backend.RunDue();
     return true;
   }
 
@@ -284,6 +348,10 @@ class BrowserBackend final : public Backend {
   std::deque<Event> Queue_;
   TouchSteering Steering_;
   long Finger_ = 0;
+  EventLoop* Loop_ = nullptr;    // the loop the page runs, once it runs it and until it ends
+  std::shared_ptr<void> Parts_;  // what the loop runs, kept for as long
+  bool Delivering_ = false;
+  long WakeTimer_ = 0;  // the timeout for the next due tick; 0 when none is set
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The page's side of the browser backend: the canvas's size and place, its pixels, and the sleep.
+// The page's side of the browser backend: the canvas's size and place, and its pixels.
 //
 // The bodies below are JavaScript; they keep their state in Module.maskedSpriteCanvas.
 #include "platform/browser/CanvasPage.h"
@@ -33,9 +33,10 @@ constexpr int32_t MarginCssPixels = 16;
 // (device-pixel-content-box) and it agrees with the layout (an emulated pixel ratio is not in
 // it), the canvas has that size.
 //
-// Any change of the canvas's pixel size clears it; the sleeper is then woken to draw it all
+// Any change of the canvas's pixel size clears it; the program is then called to draw it all
 // again.
-EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss), {
+EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t changed,
+                           void* changedContext), {
   var canvas = document.querySelector('#canvas');
   var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
   if (!context) return 0;
@@ -44,9 +45,7 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss), {
   var background = (0xFF000000 | rgb[2] << 16 | rgb[1] << 8 | rgb[0]) | 0;
   var state = {canvas: canvas, context: context, width: width, height: height, scale: 0,
                boxWidth: 0, boxHeight: 0, deviceBox: null, background: background,
-               image: null, pixels: 0, changed: 0, left: 0, top: 0, right: 0, bottom: 0,
-               painting: false, shownScale: 0, wakeUp: null, timer: 0, finish: null,
-               wake: null, paint: null, presents: 0};
+               image: null, pixels: 0, shownScale: 0, changed: null, presents: 0};
   Module.maskedSpriteCanvas = state;
   var ratioQuery = null;
   var layOut = function() {
@@ -65,9 +64,7 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss), {
     canvas.height = pixelsHeight;
     state.shownScale = state.scale;
     state.image = null;
-    state.right = state.left;
-    state.changed = 1;
-    if (Module.maskedSpriteWake) Module.maskedSpriteWake();
+    if (state.changed) state.changed();
   };
   var fit = function() {
     var ratio = window.devicePixelRatio || 1;
@@ -113,42 +110,20 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss), {
       observer.observe(canvas);
     }
   }
-  // Once before the browser paints: the union of what changed since, from the frame in the
-  // heap. The image lies over the heap's memory; growing the memory replaces the heap's buffer,
-  // and the image is then made again over the new one.
-  state.paint = function() {
-    state.painting = false;
-    if (state.right <= state.left || state.bottom <= state.top) return;
-    var image = state.image;
-    if (!image || image.data.buffer !== HEAPU8.buffer) {
-      var bytes = new Uint8ClampedArray(HEAPU8.buffer, state.pixels,
-                                        canvas.width * canvas.height * 4);
-      image = state.image = new ImageData(bytes, canvas.width, canvas.height);
-    }
-    context.putImageData(image, 0, 0, state.left, state.top, state.right - state.left,
-                         state.bottom - state.top);
-    state.right = state.left;
-  };
-  // The input handlers run while the program sleeps and wake it from inside the page's
-  // handler; the program resumes in a microtask after that handler has returned, not inside
-  // it, so that its stack is never rewound under another call into it. A timer resumes it
-  // straight away.
-  state.finish = function() {
-    var wakeUp = state.wakeUp;
-    if (!wakeUp) return;
-    state.wakeUp = null;
-    Module.maskedSpriteWake = null;
-    clearTimeout(state.timer);
-    var changed = state.changed;
-    state.changed = 0;
-    wakeUp(changed);
-  };
-  state.wake = function() { queueMicrotask(state.finish); };
   window.addEventListener('resize', fit);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
   fit();
-  state.changed = 0;
+  // The program takes the first layout itself, as it makes the window.
+  state.changed = function() { wasmTable.get(changed)(changedContext); };
   return 1;
+});
+
+EM_JS(void, JsStopCanvasCallbacks, (), {
+  if (Module.maskedSpriteCanvas) Module.maskedSpriteCanvas.changed = null;
+});
+
+EM_JS(void, JsSetExitStatus, (int status), {
+  EXITSTATUS = status;
 });
 
 EM_JS(void, JsCurrentLayout, (int32_t* layout), {
@@ -176,58 +151,37 @@ EM_JS(double, JsCanvasCssHeight, (), {
          state.canvas.height;
 });
 
+// Straight from the frame in the heap: the image lies over the heap's memory; growing the
+// memory replaces the heap's buffer, and the image is then made again over the new one.
 // `presents` counts the program's presents, for bench/web-probe.js: the canvas gets fewer puts.
 EM_JS(void, JsShowChanged,
       (const uint8_t* pixels, int x, int y, int width, int height, int presents), {
   var state = Module.maskedSpriteCanvas;
+  var canvas = state.canvas;
   state.presents += presents;
   if (state.pixels !== pixels) {
     state.pixels = pixels;
     state.image = null;
   }
-  if (state.right <= state.left) {
-    state.left = x;
-    state.top = y;
-    state.right = x + width;
-    state.bottom = y + height;
-  } else {
-    state.left = Math.min(state.left, x);
-    state.top = Math.min(state.top, y);
-    state.right = Math.max(state.right, x + width);
-    state.bottom = Math.max(state.bottom, y + height);
+  var image = state.image;
+  if (!image || image.data.buffer !== HEAPU8.buffer) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, canvas.width * canvas.height * 4);
+    image = state.image = new ImageData(bytes, canvas.width, canvas.height);
   }
-  if (!state.painting) {
-    state.painting = true;
-    requestAnimationFrame(state.paint);
-  }
-});
-
-// Listed in the link's ASYNCIFY_IMPORTS (cmake/WebSite.cmake): the program's stack is put aside
-// here. Unlike EM_ASYNC_JS it makes no promise and no async function per sleep; the timer and
-// the wake-up functions made at set-up call Asyncify's wake-up themselves.
-EM_JS(int, JsSleepUntilWoken, (double ms), {
-  return Asyncify.handleSleep(function(wakeUp) {
-    var state = Module.maskedSpriteCanvas;
-    state.wakeUp = wakeUp;
-    Module.maskedSpriteWake = state.wake;
-    if (state.changed) {
-      queueMicrotask(state.finish);
-    } else if (ms >= 0) {
-      state.timer = setTimeout(state.finish, ms);
-    }
-  });
-});
-
-EM_JS(void, JsWakeSleeper, (), {
-  if (Module.maskedSpriteWake) Module.maskedSpriteWake();
+  state.context.putImageData(image, 0, 0, x, y, width, height);
 });
 
 // clang-format on
 
 }  // namespace
 
-bool SetUpCanvas(int32_t width, int32_t height) {
-  return JsSetUpCanvas(width, height, MarginCssPixels) != 0;
+bool SetUpCanvas(int32_t width, int32_t height, void (*changed)(void*), void* context) {
+  return JsSetUpCanvas(width, height, MarginCssPixels, reinterpret_cast<intptr_t>(changed),
+                       context) != 0;
+}
+
+void StopCanvasCallbacks() {
+  JsStopCanvasCallbacks();
 }
 
 CanvasLayout CurrentLayout() {
@@ -255,12 +209,8 @@ void ShowChanged(const uint8_t* pixels, const Rect& area, int32_t presents) {
   JsShowChanged(pixels, area.X, area.Y, area.Width, area.Height, presents);
 }
 
-bool SleepUntilWoken(double ms) {
-  return JsSleepUntilWoken(ms) != 0;
-}
-
-void WakeSleeper() {
-  JsWakeSleeper();
+void SetExitStatus(int status) {
+  JsSetExitStatus(status);
 }
 
 }  // namespace platform

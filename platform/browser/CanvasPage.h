@@ -1,4 +1,4 @@
-// The page's side of the browser backend: the canvas's size and place, its pixels, and the sleep.
+// The page's side of the browser backend: the canvas's size and place, and its pixels.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,12 @@ struct CanvasLayout {
 };
 
 // Shows a window of `width` x `height` pixels on the page's canvas in whole blocks of device
-// pixels, again after every resize, zoom or change of the pixel ratio. Returns false when the
-// page has no canvas that draws in 2D.
-bool SetUpCanvas(int32_t width, int32_t height);
+// pixels, again after every resize, zoom or change of the pixel ratio, and calls
+// `changed(context)` from the page's handler after each such change of the layout (which
+// clears the canvas). Returns false when the page has no canvas that draws in 2D.
+bool SetUpCanvas(int32_t width, int32_t height, void (*changed)(void*), void* context);
+// No more calls of `changed`.
+void StopCanvasCallbacks();
 CanvasLayout CurrentLayout();
 void FocusCanvas();
 // The size of the blocks' part of the canvas on the page in CSS pixels, for turning event
@@ -32,13 +35,11 @@ void FocusCanvas();
 double CanvasCssWidth();
 double CanvasCssHeight();
 
-// Marks `area` (in canvas pixels) of `pixels`, RGBA bytes of the layout's size, as changed by
-// `presents` presents; the page puts what changed on the canvas once before it next paints.
+// Puts `area` (in canvas pixels) of `pixels`, RGBA bytes of the layout's size, on the canvas:
+// what `presents` presents changed.
 void ShowChanged(const uint8_t* pixels, const Rect& area, int32_t presents);
 
-// Sleeps until `ms` milliseconds have passed (for ever when negative) or WakeSleeper is called.
-// Returns true when the canvas's layout changed meanwhile (its pixels are then cleared).
-bool SleepUntilWoken(double ms);
-void WakeSleeper();
+// Records the program's exit status, as a return from its main would: the page lives on.
+void SetExitStatus(int status);
 
 }  // namespace platform

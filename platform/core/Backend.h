@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/core/Image.h"
 
 namespace platform {
+
+class EventLoop;
 
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
@@ -31,6 +34,13 @@ class Backend {
   // Returns the next event, waiting for it until `deadline` (for ever when there is none).
   // Returns nothing when the deadline passes first.
   virtual std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) = 0;
+
+  // Runs `loop`, started, until it ends, and returns its exit status; the default waits in
+  // WaitEvent. A backend that cannot wait there (a web page's, which must return to the
+  // browser) returns nothing at once instead and runs the loop from its own callbacks, through
+  // EventLoop::Deliver, keeping `parts` (what the loop runs: its window and the loop itself)
+  // while it does.
+  virtual std::optional<int> RunLoop(EventLoop& loop, std::shared_ptr<void> parts);
 
   // Tells the user about an error that ends the program.
   virtual void ReportError(const std::string& message) = 0;

@@ -1,6 +1,7 @@
 // The one-threaded event loop: it sleeps until the next event or due timer, then delivers it.
 #include "platform/core/EventLoop.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -34,13 +35,43 @@ void EventLoop::RunUntil(TimePoint until) {
   }
 }
 
-bool EventLoop::Step(std::optional<TimePoint> limit) {
-  const TimePoint now = Backend_.Now();
-  std::optional<TimePoint> deadline = limit;
+std::optional<TimePoint> EventLoop::Deliver(Clock::duration slack) {
+  while (Running() && Step(Backend_.Now())) {
+  }
+  if (!Running()) return std::nullopt;
+  std::optional<TimePoint> wake = NextDeadline(Backend_.Now());
+  if (!wake || slack <= Clock::duration::zero()) return wake;
+  // Takes in the next deadline while every timer due by then is held up by no more than its
+  // share of the slack: at most half its interval, so that none ever loses a tick.
+  for (;;) {
+    std::optional<TimePoint> bound, next;
+    for (const Timer* timer : Window_.Timers()) {
+      const std::optional<TimePoint> due = timer->Deadline();
+      if (!due) continue;
+      if (*due <= *wake) {
+        const Clock::duration tolerance = std::min<Clock::duration>(slack, timer->Interval() / 2);
+        if (!bound || *due + tolerance < *bound) bound = *due + tolerance;
+      } else if (!next || *due < *next) {
+        next = due;
+      }
+    }
+    if (!next || *next > *bound) return wake;
+    wake = next;
+  }
+}
+
+std::optional<TimePoint> EventLoop::NextDeadline(TimePoint now) {
+  std::optional<TimePoint> deadline;
   for (Timer* timer : Window_.Timers()) {
     timer->Arm(EventLoopKey{}, now);
     if (auto due = timer->Deadline(); due && (!deadline || *due < *deadline)) deadline = due;
   }
+  return deadline;
+}
+
+bool EventLoop::Step(std::optional<TimePoint> limit) {
+  std::optional<TimePoint> deadline = NextDeadline(Backend_.Now());
+  if (limit && (!deadline || *limit < *deadline)) deadline = limit;
   // The window system can fail while the loop waits (the window destroyed by another
   // program): that is reported like a handler's error. A wait that can never end is a fault
   // of the program and goes on up.
@@ -94,10 +125,25 @@ void EventLoop::Invoke(const std::function<void()>& handler) {
   }
 }
 
-int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow) {
-  std::unique_ptr<Window> window;
+std::optional<int> Backend::RunLoop(EventLoop& loop, std::shared_ptr<void> /*parts*/) {
+  return loop.Run();
+}
+
+namespace {
+
+// What a running program is made of, besides its backend.
+struct Parts {
+  std::unique_ptr<Window> MainWindow;
+  std::unique_ptr<EventLoop> Loop;
+};
+
+}  // namespace
+
+std::optional<int> RunApplication(Backend& backend,
+                                  const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  auto parts = std::make_shared<Parts>();
   try {
-    window = makeWindow();
+    parts->MainWindow = makeWindow();
   } catch (const std::bad_alloc&) {
     backend.ReportError(OutOfMemory);
     return 1;
@@ -105,9 +151,19 @@ int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>
     backend.ReportError(error.what());
     return 1;
   }
-  EventLoop loop(*window, backend);
+  parts->Loop = std::make_unique<EventLoop>(*parts->MainWindow, backend);
+  EventLoop& loop = *parts->Loop;
   if (!loop.Start()) return *loop.ExitStatus();
-  return loop.Run();
+  return backend.RunLoop(loop, std::move(parts));
+}
+
+int RunApplication(std::unique_ptr<Backend> backend,
+                   const std::function<std::unique_ptr<Window>()>& makeWindow) {
+  if (const std::optional<int> status = RunApplication(*backend, makeWindow)) return *status;
+  // The backend's callbacks run the loop after this returns, and after the program's main
+  // has: it belongs to the runtime from now on, not to this call.
+  static_cast<void>(backend.release());
+  return 0;
 }
 
 }  // namespace platform

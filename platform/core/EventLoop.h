@@ -23,6 +23,13 @@ class EventLoop {
   // Delivers everything due until `until` on the backend's clock, then returns (for a virtual
   // clock); stops early when the window is closed or a handler fails.
   void RunUntil(TimePoint until);
+  // Delivers the events the backend has and the timers due now, without waiting, and returns
+  // when to call it again: when the next timer is due, or up to `slack` later where that lets
+  // one call take timers due close together (none held up by more than half its interval);
+  // nothing when no timer is enabled or the loop has ended. For a backend that runs the loop
+  // from its own callbacks (Backend::RunLoop); a handler that posts events to the backend
+  // while the last timers tick leaves them for the next call.
+  std::optional<TimePoint> Deliver(Clock::duration slack = Clock::duration::zero());
 
   bool Running() const { return !ExitStatus_; }
   std::optional<int> ExitStatus() const { return ExitStatus_; }
@@ -31,6 +38,8 @@ class EventLoop {
   // One pass: wait for an event or the next due timer (or `limit`), then deliver what came.
   // Returns whether an event came.
   bool Step(std::optional<TimePoint> limit);
+  // The earliest deadline of the enabled timers, starting those just enabled from `now`.
+  std::optional<TimePoint> NextDeadline(TimePoint now);
   void FireDueTimers();
   // Runs a handler; an error that leaves it is reported once and ends the loop with status 1.
   void Invoke(const std::function<void()>& handler);
@@ -41,7 +50,15 @@ class EventLoop {
 };
 
 // Builds the window with `makeWindow`, runs it on `backend`, and returns the exit status. An
-// error while building, starting or running is reported once through the backend.
-int RunApplication(Backend& backend, const std::function<std::unique_ptr<Window>()>& makeWindow);
+// error while building, starting or running is reported once through the backend. When the
+// backend runs the loop from its own callbacks (Backend::RunLoop), it keeps the window and the
+// loop, and this returns nothing at once.
+std::optional<int> RunApplication(Backend& backend,
+                                  const std::function<std::unique_ptr<Window>()>& makeWindow);
+// The same for the program's main, which hands its backend over: one that runs the loop from
+// its own callbacks lives on after the return, which is then 0, for as long as the runtime
+// (in a web page, the page: the program's main returns and leaves the runtime running).
+int RunApplication(std::unique_ptr<Backend> backend,
+                   const std::function<std::unique_ptr<Window>()>& makeWindow);
 
 }  // namespace platform

@@ -44,12 +44,7 @@ class Sway : public NestedDisplayFixture {
     // sanitizer build) can show after the first frame: the keys go to it from here on.
     const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=masked-sprite] focus"});
     ASSERT_EQ(focus.ExitStatus, 0) << focus.Output;
-    // sway sends the keymap of its X11 keyboard with the first key typed there; a sanitizer
-    // build takes a quarter of a second over it, and a key pressed and released meanwhile
-    // reaches the program all at once. A key the program ignores goes first.
-    X().KeyDown("Shift_L");
-    X().KeyUp("Shift_L");
-    std::this_thread::sleep_for(SettleTime);
+    SendKeymapFirst();
   }
 
   // The sprite's column after Right was held a moment, found among the frames it can show.
@@ -312,6 +307,7 @@ TEST_P(DesktopScales, MoveTheSpriteByWholeStepsWhileRightIsHeld) {
   if (!at) return;
   const int32_t k = Block();
   const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), k);
+  SendKeymapFirst();
   // Short enough that the sprite stays on the floor (about 30 steps).
   constexpr milliseconds Hold{300};
   const auto down = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "harness/Artifacts.h"
+#include "harness/Timing.h"
 #include "support/ImageDifference.h"
 
 namespace e2e {
@@ -133,6 +134,12 @@ void NestedDisplayFixture::ClickOutput(platform::Point at) {
   const std::optional<platform::Rect> output = X().ClientGeometry(Output);
   ASSERT_TRUE(output) << "cannot find the compositor's output window";
   X().Click({output->X + at.X, output->Y + at.Y});
+}
+
+void NestedDisplayFixture::SendKeymapFirst() {
+  X().KeyDown("Shift_L");
+  X().KeyUp("Shift_L");
+  std::this_thread::sleep_for(harness::SettleTime);
 }
 
 }  // namespace e2e

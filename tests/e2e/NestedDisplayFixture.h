@@ -69,6 +69,11 @@ class NestedDisplayFixture : public scene::testing_support::SceneFixture {
   void ParkPointer();
   // A click at `at` of the output (device pixels).
   void ClickOutput(platform::Point at);
+  // Types a key the program ignores, and gives the program time over it: a compositor that
+  // sends the keymap of its X11 keyboard only with the first key typed there (sway) then has
+  // sent it before the keys a test measures, which a sanitizer build takes a quarter of a second
+  // over (a short press and its release would reach the program together).
+  void SendKeymapFirst();
 
   std::unique_ptr<harness::XServer> Server;
   std::unique_ptr<harness::NestedWeston> Weston;

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <wayland-client.h>
 
+#include <utility>
+
 // libdecor's objects are opaque here: the program passes them on and asks a frame its surface.
 struct libdecor_frame;
 struct libdecor_state;
@@ -29,16 +31,29 @@ void CommitWindow(libdecor_frame* frame) {
   if (wl_surface* surface = surfaceOf(frame)) wl_surface_commit(surface);
 }
 
+// The frame's content size in logical pixels, as libdecor holds it; 0 x 0 when unknown.
+std::pair<int, int> ContentSize(libdecor_frame* frame) {
+  using Extent = int (*)(libdecor_frame*);
+  const auto width = Libdecors<Extent>("libdecor_frame_get_content_width");
+  const auto height = Libdecors<Extent>("libdecor_frame_get_content_height");
+  if (width == nullptr || height == nullptr) return {0, 0};
+  return {width(frame), height(frame)};
+}
+
 }  // namespace
 
-// What the window calls with each new state (a configure, a new size or title).
+// What the window calls with each new state (a configure, a new size or title). A new size is
+// left to the window's next frame, which comes with buffers of that size: committed before,
+// the window would show its old buffer in the new size for a frame (at a fractional scale, a
+// column and a row that nothing painted).
 extern "C" void libdecor_frame_commit(libdecor_frame* frame, libdecor_state* state,
                                       libdecor_configuration* configuration) {
   using Commit = void (*)(libdecor_frame*, libdecor_state*, libdecor_configuration*);
   const auto commit = Libdecors<Commit>("libdecor_frame_commit");
   if (commit == nullptr) return;
+  const std::pair<int, int> before = ContentSize(frame);
   commit(frame, state, configuration);
-  CommitWindow(frame);
+  if (ContentSize(frame) == before) CommitWindow(frame);
 }
 
 // What libdecor's plugin calls when it has drawn the title bar anew on its own.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/EventLoop.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Keys.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace platform {
 namespace {
@@ -60,6 +60,40 @@ TEST_F(KeyHandling, AKeyDownHandlerThatSetsTheCodeToZeroSwallowsTheKey) {
   Swallowed = -1;
   Press(VkTab);
   EXPECT_EQ(Window.FocusedPanel(), &Second);
+}
+
+TEST_F(KeyHandling, TheBackendHearsOnlyOfTabsThatTakeTheFocusRoundTheTabOrder) {
+  Press(VkTab);
+  EXPECT_TRUE(Backend.Wraps().empty()) << "from the first panel to the second";
+  Press(VkTab);
+  EXPECT_EQ(Window.FocusedPanel(), &First);
+  EXPECT_EQ(Backend.Wraps(), (std::vector<bool>{false}));
+  Press(VkTab, ShiftMask);
+  EXPECT_EQ(Window.FocusedPanel(), &Second);
+  EXPECT_EQ(Backend.Wraps(), (std::vector<bool>{false, true}));
+  Press(VkTab, ShiftMask);
+  Press(VkTab, CtrlMask);
+  EXPECT_EQ(Window.FocusedPanel(), &First);
+  EXPECT_EQ(Backend.Wraps(), (std::vector<bool>{false, true}));
+}
+
+TEST_F(KeyHandling, TheFocusComesBackToThePanelItLeftOrByTabToTheEndItComesFrom) {
+  struct Case {
+    PicturePanel* LeftFrom;
+    int16_t KeyCode;
+    int16_t Shift;
+    PicturePanel* Expected;
+  };
+  for (const Case& c : {Case{&Second, 0, 0, &Second}, Case{&Second, VkTab, 0, &First},
+                        Case{&First, VkTab, ShiftMask, &Second}}) {
+    Window.SetFocus(*c.LeftFrom);
+    Backend.Post(Event{.Kind = EventKind::FocusLost});
+    Loop.RunUntil(Backend.Now());
+    EXPECT_EQ(Window.FocusedPanel(), nullptr);
+    Backend.Post(Event{.Kind = EventKind::FocusGained, .KeyCode = c.KeyCode, .Shift = c.Shift});
+    Loop.RunUntil(Backend.Now());
+    EXPECT_EQ(Window.FocusedPanel(), c.Expected) << "key " << c.KeyCode << ", shift " << c.Shift;
+  }
 }
 
 TEST(WindowLayout, RefusesAClientSizeThatIsNotAWholeNumberOfPixels) {

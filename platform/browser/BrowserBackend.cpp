@@ -68,12 +68,13 @@ class BrowserBackend final : public Backend {
  public:
   ~BrowserBackend() override { StopListening(); }
 
-  void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
-    // The page's own <link rel="icon"> is the icon.
+  void CreateWindow(const std::string& /*caption*/, Size clientSize,
+                    const Image& /*icon*/) override {
+    // The page's own <title> and <link rel="icon"> name the program and show its icon: the
+    // window has no title bar of its own on the page.
     if (!SetUpCanvas(clientSize.Width, clientSize.Height, OnLayoutChanged, this)) {
       throw CannotOpen("the page has no canvas with the id \"canvas\" that draws in 2D");
     }
-    emscripten_set_window_title(caption.c_str());
     Size_ = clientSize;
     TakeLayout();
     // Only the canvas listens, so the keys reach the program only while it has the focus, and
@@ -153,6 +154,8 @@ class BrowserBackend final : public Backend {
   }
 
   void FocusedDrawingMoved(const Rect& drawn) override { Post(Steering_.DrawingMoved(drawn)); }
+
+  void FocusWrapped(bool /*backwards*/) override { TabWentRound_ = true; }
 
  private:
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(Pixels_.data()); }
@@ -273,9 +276,14 @@ class BrowserBackend final : public Backend {
     const auto code = static_cast<int16_t>(e->keyCode);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
       if (!TakesKey(*e)) return false;
+      backend.TabWentRound_ = false;
       backend.Post(Event{.Kind = EventKind::KeyDown, .KeyCode = code, .Shift = ShiftStateOf(*e)});
       backend.RunDue();
-      return true;  // no scrolling, and Tab stays inside the canvas
+      // No scrolling, and Tab moves the focus between the panels; Tab from the last one (or
+      // Shift+Tab from the first) goes on to the page's next (or previous) element, so that the
+      // keyboard can leave the program. Its panels' focus has gone round meanwhile, ready for
+      // the Tab that brings the keyboard back.
+      return !backend.TabWentRound_;
     }
     // Every release of an arrow or Tab reaches the program, whatever was held with it, so that
     // nothing it started goes on; a release has nothing of the browser's to cancel.
@@ -296,10 +304,17 @@ class BrowserBackend final : public Backend {
     return false;
   }
 
+  // A Tab of the page's that brings the focus gives it to the panel at the end it comes from.
   static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
     auto& backend = *static_cast<BrowserBackend*>(self);
-    backend.Post(Event{.Kind = type == EMSCRIPTEN_EVENT_FOCUS ? EventKind::FocusGained
-                                                              : EventKind::FocusLost});
+    if (type != EMSCRIPTEN_EVENT_FOCUS) {
+      backend.Post(Event{.Kind = EventKind::FocusLost});
+    } else {
+      const FocusEntry entry = HowFocusCame();
+      backend.Post(Event{.Kind = EventKind::FocusGained,
+                         .KeyCode = entry == FocusEntry::Other ? int16_t{0} : VkTab,
+                         .Shift = entry == FocusEntry::ShiftTab ? ShiftMask : int16_t{0}});
+    }
     backend.RunDue();
     return false;
   }
@@ -351,7 +366,8 @@ class BrowserBackend final : public Backend {
   EventLoop* Loop_ = nullptr;    // the loop the page runs, once it runs it and until it ends
   std::shared_ptr<void> Parts_;  // what the loop runs, kept for as long
   bool Delivering_ = false;
-  long WakeTimer_ = 0;  // the timeout for the next due tick; 0 when none is set
+  bool TabWentRound_ = false;  // the key being delivered took the focus round the panels
+  long WakeTimer_ = 0;         // the timeout for the next due tick; 0 when none is set
 };
 
 }  // namespace

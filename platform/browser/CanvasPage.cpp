@@ -110,6 +110,18 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
       observer.observe(canvas);
     }
   }
+  // Whether a Tab of the page's (not one of the browser's own controls) is moving the focus,
+  // and which way: the canvas then takes it at that end of its panels.
+  state.tabbing = 0;
+  document.addEventListener('keydown', function(event) {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      state.tabbing = event.shiftKey ? 2 : 1;
+    }
+  }, true);
+  document.addEventListener('keyup', function(event) {
+    if (event.key === 'Tab') state.tabbing = 0;
+  }, true);
+  document.addEventListener('pointerdown', function() { state.tabbing = 0; }, true);
   window.addEventListener('resize', fit);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
   fit();
@@ -132,6 +144,10 @@ EM_JS(void, JsCurrentLayout, (int32_t* layout), {
   HEAP32[(layout >> 2) + 1] = state.canvas.width;
   HEAP32[(layout >> 2) + 2] = state.canvas.height;
   HEAP32[(layout >> 2) + 3] = state.background;
+});
+
+EM_JS(int, JsTabbing, (), {
+  return Module.maskedSpriteCanvas.tabbing;
 });
 
 EM_JS(void, JsFocusCanvas, (), {
@@ -195,6 +211,10 @@ CanvasLayout CurrentLayout() {
 
 void FocusCanvas() {
   JsFocusCanvas();
+}
+
+FocusEntry HowFocusCame() {
+  return static_cast<FocusEntry>(JsTabbing());
 }
 
 double CanvasCssWidth() {

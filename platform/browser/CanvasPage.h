@@ -30,6 +30,10 @@ bool SetUpCanvas(int32_t width, int32_t height, void (*changed)(void*), void* co
 void StopCanvasCallbacks();
 CanvasLayout CurrentLayout();
 void FocusCanvas();
+// How the canvas got the focus it now has, as far as the page saw: by a Tab of the page's
+// going forwards or backwards, or otherwise (a click, a tap, the browser's own controls).
+enum class FocusEntry { Other, Tab, ShiftTab };
+FocusEntry HowFocusCame();
 // The size of the blocks' part of the canvas on the page in CSS pixels, for turning event
 // places into window pixels.
 double CanvasCssWidth();

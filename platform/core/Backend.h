@@ -50,6 +50,12 @@ class Backend {
   // that turns a finger held on the window into arrow keys steers that drawing toward it;
   // the others need not listen.
   virtual void FocusedDrawingMoved(const Rect& /*drawn*/) {}
+
+  // Tab moved the focus from the last panel in the tab order round to the first (`backwards`:
+  // Shift+Tab from the first to the last), while the key is being delivered. A backend whose
+  // window sits among other controls (a web page's) lets the key move the focus on to them
+  // then; the others need not listen.
+  virtual void FocusWrapped(bool /*backwards*/) {}
 };
 
 }  // namespace platform

@@ -12,7 +12,8 @@ enum class EventKind {
   KeyUp,        // KeyCode, Shift
   MouseDown,    // Position, in window client pixels
   FocusLost,    // the window lost the keyboard focus to another window
-  FocusGained,  // the window got the keyboard focus back
+  FocusGained,  // the window got the keyboard focus back; KeyCode VkTab when Tab brought it
+                // from the controls around the window (Shift: Shift+Tab, from those after it)
   Exposed,      // the window's contents must be shown again
   Resized,      // NewSize, the client size in pixels
   Quit,         // the user closed the window

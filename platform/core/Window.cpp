@@ -95,7 +95,14 @@ void Window::HandleEvent(EventLoopKey, const Event& event) {
       ChangeFocus(Focus_, false);
       break;
     case EventKind::FocusGained:
-      ChangeFocus(Focus_, true);
+      // The keyboard comes back to the panel it left from, or by Tab to the first panel in the
+      // tab order (by Shift+Tab to the last), as it goes on from the controls it came from.
+      if (event.KeyCode == VkTab && !Panels_.empty()) {
+        const std::vector<PicturePanel*> order = TabOrder();
+        ChangeFocus((event.Shift & ShiftMask) != 0 ? order.back() : order.front(), true);
+      } else {
+        ChangeFocus(Focus_, true);
+      }
       break;
     case EventKind::Resized:
       // Nothing moves with the window's size; only the area that is shown changes.
@@ -133,6 +140,10 @@ void Window::MoveFocus(bool backwards) {
   const auto count = static_cast<std::ptrdiff_t>(order.size());
   const auto next = (at + (backwards ? count - 1 : 1)) % count;
   ChangeFocus(order[static_cast<size_t>(next)], Active_);
+  // With one panel every Tab goes round.
+  if ((backwards ? next >= at : next <= at) && Backend_ != nullptr) {
+    Backend_->FocusWrapped(backwards);
+  }
 }
 
 std::vector<PicturePanel*> Window::TabOrder() const {

@@ -22,6 +22,7 @@ class HeadlessBackend : public Backend {
   std::optional<Event> WaitEvent(std::optional<TimePoint> deadline) override;
   void ReportError(const std::string& message) override { Errors_.push_back(message); }
   void FocusedDrawingMoved(const Rect& drawn) override { FocusedDrawing_ = drawn; }
+  void FocusWrapped(bool backwards) override { Wraps_.push_back(backwards); }
 
   // The test's side.
   void Post(const Event& event) { Queue_.push_back(event); }
@@ -41,6 +42,8 @@ class HeadlessBackend : public Backend {
   const std::vector<std::string>& Errors() const { return Errors_; }
   // Where the focused panel was drawn on, as last told.
   const Rect& FocusedDrawing() const { return FocusedDrawing_; }
+  // Each time Tab took the focus round the tab order: whether it went backwards.
+  const std::vector<bool>& Wraps() const { return Wraps_; }
 
  private:
   TimePoint Now_;
@@ -54,6 +57,7 @@ class HeadlessBackend : public Backend {
   std::vector<Rect> LastAreas_;
   std::vector<std::string> Errors_;
   Rect FocusedDrawing_;
+  std::vector<bool> Wraps_;
 };
 
 }  // namespace platform

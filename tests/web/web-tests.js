@@ -100,8 +100,11 @@ async function spriteOn(page, box) {
 const cssOf = (box, x, y) => ({x: box.x + x * box.css, y: box.y + y * box.css});
 
 let browserName = '';
+// WEB_TESTS=REGEX runs only the tests whose names match, while working on them.
+const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
 async function test(name, body) {
   const full = `[${browserName}] ${name}`;
+  if (only && !only.test(full)) return;
   try {
     await body();
     results.push(true);
@@ -143,7 +146,7 @@ async function withProgram(browser, url, body, viewport) {
           size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
           errorShown: !document.getElementById('error').hidden,
         }));
-        check(state.title === 'Form1', `the page's title is "${state.title}"`);
+        check(state.title === 'masked-sprite', `the page's title is "${state.title}"`);
         check(state.focused === 'canvas', `the keyboard focus is on "${state.focused}"`);
         check(state.size[0] === h.ClientWidth && state.size[1] === h.ClientHeight,
               `the canvas is ${state.size.join(' x ')}`);
@@ -253,6 +256,51 @@ async function withProgram(browser, url, body, viewport) {
         const moved = findSprite(back);
         check(pixelAt(back, FloorBorder) === blue && moved && moved.x > SpriteStart.x,
               `after Shift+Tab and Right the sprite is at ${JSON.stringify(moved)}`);
+      }));
+
+    await test('Tab from the mask panel leaves for the page\'s next element, Shift+Tab from the floor for the one before; a click and Tab bring the focus back', () =>
+      withProgram(browser, site, async ({page}) => {
+        await page.evaluate(() => {
+          const canvas = document.getElementById('canvas');
+          for (const [id, place] of [['before', 'beforebegin'], ['after', 'afterend']]) {
+            const button = document.createElement('button');
+            button.id = id;
+            button.textContent = id;
+            canvas.insertAdjacentElement(place, button);
+          }
+          canvas.focus();
+        });
+        const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+        const shiftTab = async () => {
+          await page.keyboard.down('Shift');
+          await page.keyboard.press('Tab');
+          await page.keyboard.up('Shift');
+        };
+        const blue = pixelAt(await h.grabCanvas(page), FloorBorder);
+        await shiftTab();
+        check(await focused() === 'before', `Shift+Tab from the floor went to "${await focused()}"`);
+        await page.keyboard.press('Tab');
+        check(await focused() === 'canvas' && pixelAt(await h.grabCanvas(page), FloorBorder) === blue,
+              `Tab from the button before went to "${await focused()}", not to the floor`);
+        for (const expected of ['canvas', 'canvas', 'after']) {
+          await page.keyboard.press('Tab');
+          check(await focused() === expected, `Tab went to "${await focused()}", expected "${expected}"`);
+        }
+        // Without the keyboard the program shows no focus border.
+        const away = await h.grabCanvas(page);
+        check(pixelAt(away, FloorBorder) !== blue && pixelAt(away, MaskPanelBorder) !== blue,
+              'a panel shows the focus while the page\'s button has it');
+        const box = await canvasBox(page);
+        await page.mouse.click(box.x + MaskPanelCentre.x, box.y + MaskPanelCentre.y);
+        await h.sleep(100);
+        const clicked = await h.grabCanvas(page);
+        check(await focused() === 'canvas' && pixelAt(clicked, MaskPanelBorder) === blue,
+              `after a click on the mask panel the focus is on "${await focused()}"`);
+        await page.keyboard.press('Tab');
+        check(await focused() === 'after', `Tab from the clicked mask panel went to "${await focused()}"`);
+        await shiftTab();
+        check(await focused() === 'canvas' && pixelAt(await h.grabCanvas(page), MaskPanelBorder) === blue,
+              `Shift+Tab from the button after went to "${await focused()}", not to the mask panel`);
       }));
 
     await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>

@@ -26,13 +26,18 @@ const MimeTypes = {
 };
 
 // Serves the files under `root` on 127.0.0.1 at a free port. Resolves to {url, close}. With
-// `holdMs`, the loader and the module are held back that long, as on a slow network.
-function serve(root, {holdMs = 0} = {}) {
+// `holdMs`, the loader and the module are held back that long, as on a slow network; a file
+// named `missing` is not found.
+function serve(root, {holdMs = 0, missing = null} = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
+      return;
+    }
+    if (missing && path.basename(file) === missing) {
+      response.writeHead(404).end();
       return;
     }
     const held = holdMs > 0 && /\.(js|wasm)$/.test(file);

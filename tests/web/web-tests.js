@@ -492,6 +492,61 @@ async function withProgram(browser, url, body, viewport) {
       }
     });
 
+    // The page's one error line, once it shows, and what the console got.
+    const errorLineOf = async (url, init) => {
+      const page = await browser.newPage();
+      const messages = [];
+      page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
+      try {
+        if (init) await page.evaluateOnNewDocument(init.script, init.arg);
+        await page.goto(url);
+        await page.waitForSelector('#error:not([hidden])', {timeout: 30000});
+        const line = await page.$eval('#error', (e) => e.textContent);
+        check(!line.includes('\n') && messages.includes(`error: ${line}`),
+              `the error line "${line}" is not one line, or not on the console: ${messages.join(' | ')}`);
+        return line;
+      } finally {
+        await page.close();
+      }
+    };
+
+    for (const file of ['masked-sprite.wasm', 'masked-sprite.js']) {
+      await test(`a ${file} that the server does not have is named in the error line with the HTTP status`, async () => {
+        const missingServer = await h.serve(buildDir, {missing: file});
+        try {
+          const line = await errorLineOf(`${missingServer.url}/site/`);
+          check(line === `masked-sprite: cannot load ${file} from the server: HTTP 404 Not Found`,
+                `the error line reads "${line}"`);
+        } finally {
+          await missingServer.close();
+        }
+      });
+    }
+
+    // Browsers without WebAssembly, or whose WebAssembly rejects every module with an
+    // instruction of one feature the program uses (its opcode or prefix byte).
+    const WithoutFeature = [
+      ['WebAssembly', null, 'does not run WebAssembly'],
+      ['exceptions', 0x06, 'has no exceptions,'],
+      ['bulk memory', 0xfc, 'has no bulk memory,'],
+      ['SIMD', 0xfd, 'has no SIMD,'],
+    ];
+    for (const [feature, opcode, says] of WithoutFeature) {
+      await test(`a browser without ${feature} is told so in the error line, with the versions that have it`, async () => {
+        const line = await errorLineOf(site, {arg: opcode, script: (byte) => {
+          if (byte === null) {
+            delete window.WebAssembly;
+            return;
+          }
+          const validate = WebAssembly.validate;
+          WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(byte) && validate(bytes);
+        }});
+        check(line.startsWith('masked-sprite: this browser') && line.includes(says) &&
+                  line.endsWith('Chrome 95, Firefox 100, Safari 16.4 or later'),
+              `the error line reads "${line}"`);
+      });
+    }
+
     await test('the page opened from a file says in its error line that it needs a web server', async () => {
       const page = await browser.newPage();
       try {

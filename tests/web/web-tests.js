@@ -23,6 +23,17 @@ const MaskPanelCentre = {x: 184, y: 450};
 // largest that fit their width.
 const Devices = ['Pixel 5', 'iPhone 13', 'iPad Mini'];
 const DeviceScale = 2;
+// Real pixel ratios, each at a screen size that has them, in portrait and in landscape (the
+// size turned): the largest blocks that fit with the whole window in view. The phones' pages
+// are laid out at the device's width, as a phone does.
+const RatioCases = [
+  {what: 'a Pixel 5', ratio: 2.75, width: 393, height: 851, mobile: true, scale: 2},
+  {what: 'a Nexus 5X', ratio: 2.625, width: 412, height: 732, mobile: true, scale: 2},
+  {what: 'a phone', ratio: 3.5, width: 412, height: 915, mobile: true, scale: 2},
+  {what: 'an iPhone SE', ratio: 2, width: 320, height: 568, mobile: true, scale: 1},
+  {what: 'a desktop zoomed out', ratio: 0.67, width: 1300, height: 1100, mobile: false, scale: 1},
+  {what: 'a desktop', ratio: 1.25, width: 800, height: 700, mobile: false, scale: 1},
+];
 // Browser keys whose default action the page must leave alone, with their modifiers.
 const BrowserKeys = [['F5'], ['F12'], ['Control', 'KeyL'], ['Control', 'Equal'], ['Alt', 'ArrowLeft'],
   ['Escape']];
@@ -47,7 +58,7 @@ function check(condition, message) {
 // the number of differing pixels and the first of them.
 // The canvas's box can be a few device pixels larger than the blocks (a whole number of them
 // must be a whole number of quarter CSS pixels); the blocks start at its top-left corner.
-const MostExtraPixels = 8;
+const MostExtraPixels = 64;
 function compareWithFirstFrame(grab, scale) {
   const width = expected.width * scale, height = expected.height * scale;
   check(grab.width >= width && grab.width - width < MostExtraPixels && grab.height >= height &&
@@ -334,6 +345,28 @@ async function withProgram(browser, url, body, viewport) {
           const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), DeviceScale);
           check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
         }, h.KnownDevices[device]));
+    }
+
+    for (const c of RatioCases) {
+      for (const turned of [false, true]) {
+        const viewport = {width: turned ? c.height : c.width, height: turned ? c.width : c.height,
+                          deviceScaleFactor: c.ratio, isMobile: c.mobile, hasTouch: c.mobile};
+        await test(`on ${c.what} at a pixel ratio of ${c.ratio}, ${viewport.width} x ${viewport.height} CSS pixels, ` +
+                   `the whole window is in view in blocks of ${c.scale}, the first frame exact`, () =>
+          withProgram(browser, site, async ({page}) => {
+            const box = await canvasBox(page);
+            check(Math.abs(box.scale - c.scale) < 0.15,
+                  `each pixel is ${box.scale} device pixels (ratio ${box.ratio}), expected ${c.scale}`);
+            check(box.pixels[0] === Math.round(box.width * box.ratio) &&
+                      box.pixels[1] === Math.round(box.height * box.ratio),
+                  `the canvas has ${box.pixels.join(' x ')} pixels for a box of ${box.width} x ${box.height} CSS pixels`);
+            check(box.x >= 0 && box.y >= 0 && box.right <= box.viewWidth && box.bottom <= box.viewHeight,
+                  `the canvas at ${box.x}, ${box.y} to ${box.right}, ${box.bottom} is not wholly in the ` +
+                      `${box.viewWidth} x ${box.viewHeight} viewport`);
+            const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), c.scale);
+            check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
+          }, viewport));
+      }
     }
 
     await test('on a Pixel 5 a finger held right of the sprite moves it right; lifting it stops it', () =>

@@ -47,8 +47,11 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
 # The browser build and its tests: Emscripten (it brings clang, lld and binaryen) and node to
 # run it, dpkg-dev for apt-get source of libjpeg-turbo (scripts/build-deps.sh web), pkg-config
 # to find it, Debian's Chromium and Firefox ESR for the tests, which puppeteer-core
-# from npm drives (tests/web/package.json), and python3 to serve the site (scripts/serve-web.sh).
-web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium firefox-esr python3)
+# from npm drives (tests/web/package.json), WebKitGTK's WebDriver (its MiniBrowser comes with
+# the library) and Xvfb for it, since MiniBrowser has no headless mode, driven by
+# selenium-webdriver from npm, and python3 to serve the site (scripts/serve-web.sh).
+web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium firefox-esr webkit2gtk-driver xvfb
+  python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
 # Static SDL3 for Linux, built by scripts/build-deps.sh desktop from Debian 13's source where the

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version (TurboJPEG for it first) and tests it in headless Chromium and
-# Firefox ESR, installing what that needs; the last line says how many tests passed and failed.
+# Firefox ESR and in WebKitGTK (on an Xvfb of its own), installing what that needs; the last line
+# says how many tests passed and failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,8 +10,9 @@ scripts/build-deps.sh web
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset web
 
-# puppeteer-core at the version the lock file pins; it drives Debian's Chromium and Firefox and
-# downloads no browser. A tree installed from the same lock file is kept.
+# puppeteer-core and selenium-webdriver at the versions the lock file pins; they drive Debian's
+# Chromium, Firefox and WebKitWebDriver and download no browser. A tree installed from the same
+# lock file is kept.
 export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_HEADLESS_SHELL_DOWNLOAD=1
 (
   cd tests/web

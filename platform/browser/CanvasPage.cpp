@@ -140,14 +140,16 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
   }
   // Whether a Tab of the page's (not one of the browser's own controls) is moving the focus,
   // and which way: the canvas then takes it at that end of its panels.
+  // (By its key code, as the program takes keys: WebKitGTK names Shift+Tab "Unidentified".)
+  var TabKeyCode = 9;
   state.tabbing = 0;
   document.addEventListener('keydown', function(event) {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    if (event.keyCode === TabKeyCode && !event.ctrlKey && !event.altKey && !event.metaKey) {
       state.tabbing = event.shiftKey ? 2 : 1;
     }
   }, true);
   document.addEventListener('keyup', function(event) {
-    if (event.key === 'Tab') state.tabbing = 0;
+    if (event.keyCode === TabKeyCode) state.tabbing = 0;
   }, true);
   document.addEventListener('pointerdown', function() { state.tabbing = 0; }, true);
   window.addEventListener('resize', fit);

@@ -1,5 +1,5 @@
-// What the browser tests and the browser probe share: a server for the site, Debian's Chromium
-// and Firefox ESR,
+// What the browser tests and the browser probe share: a server for the site, Debian's Chromium,
+// Firefox ESR and WebKitGTK,
 // PNG and BMP reading, the sprite's place in a screenshot and the program's frames on the page.
 'use strict';
 
@@ -8,12 +8,14 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
+const {launchWebKit} = require('./webkit.js');
 
 const SourceDir = path.resolve(__dirname, '..', '..');
 const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const Firefox = process.env.FIREFOX || '/usr/bin/firefox-esr';
-// The browsers the tests run in; WEB_BROWSERS=chromium (or firefox) picks one.
-const Browsers = (process.env.WEB_BROWSERS || 'chromium,firefox').split(',');
+// The browsers the tests run in; WEB_BROWSERS=chromium (or firefox, webkit, webkit-2x, or a
+// list) picks. webkit-2x is WebKitGTK at a pixel ratio of 2, for the tests that need one.
+const Browsers = (process.env.WEB_BROWSERS || 'chromium,firefox,webkit,webkit-2x').split(',');
 // The window's client area, in pixels.
 const ClientWidth = 532;
 const ClientHeight = 511;
@@ -25,12 +27,21 @@ const MimeTypes = {
   '.png': 'image/png',
 };
 
+// A page with the scripts of `init` (a JSON array of their texts) first in its head, for a
+// browser whose driver cannot run scripts before the page's own (WebKit's).
+function withScripts(page, init) {
+  const scripts = JSON.parse(init).map((text) => `<script>${text}</script>`).join('');
+  return page.toString().replace('<head>', `<head>${scripts}`);
+}
+
 // Serves the files under `root` on 127.0.0.1 at a free port. Resolves to {url, close}. With
 // `holdMs`, the loader and the module are held back that long, as on a slow network; a file
-// named `missing` is not found.
+// named `missing` is not found. A page asked for with `?init=` gets those scripts first.
 function serve(root, {holdMs = 0, missing = null} = {}) {
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const address = new URL(request.url, 'http://localhost');
+    const name = decodeURIComponent(address.pathname);
+    const init = address.searchParams.get('init');
     const file = path.join(root, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
@@ -50,7 +61,7 @@ function serve(root, {holdMs = 0, missing = null} = {}) {
         'Content-Type': MimeTypes[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
       });
-      response.end(data);
+      response.end(init && file.endsWith('.html') ? withScripts(data, init) : data);
     }), held ? holdMs : 0);
   });
   return new Promise((resolve, reject) => {
@@ -65,14 +76,22 @@ function serve(root, {holdMs = 0, missing = null} = {}) {
 }
 
 // Debian's Chromium (over the DevTools protocol; its sandbox cannot start as root) or Firefox
-// ESR (over WebDriver BiDi), headless.
-function launch(kind = 'chromium') {
+// ESR (over WebDriver BiDi), headless, or WebKitGTK's MiniBrowser (over WebDriver, webkit.js).
+// The browser's canShow(viewport) says whether it can show a page at that size and ratio, or
+// as that device; puppeteer's can emulate every one.
+async function launch(kind = 'chromium') {
+  if (kind === 'webkit') return launchWebKit();
+  if (kind === 'webkit-2x') return launchWebKit({scale: 2});
+  let browser;
   if (kind === 'firefox') {
-    return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true});
+    browser = await puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true});
+  } else {
+    const args = ['--disable-gpu', '--no-first-run'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({executablePath: Chromium, headless: true, args});
   }
-  const args = ['--disable-gpu', '--no-first-run'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: Chromium, headless: true, args});
+  browser.canShow = () => true;
+  return browser;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -1,5 +1,5 @@
-// End-to-end tests of the browser build in headless Chromium and Firefox ESR, on the site served
-// from 127.0.0.1.
+// End-to-end tests of the browser build in headless Chromium and Firefox ESR and in WebKitGTK,
+// on the site served from 127.0.0.1.
 // Usage: node tests/web/web-tests.js BUILD_DIR   (BUILD_DIR/site and BUILD_DIR/site-damaged)
 'use strict';
 
@@ -113,9 +113,24 @@ const cssOf = (box, x, y) => ({x: box.x + x * box.css, y: box.y + y * box.css});
 let browserName = '';
 // WEB_TESTS=REGEX runs only the tests whose names match, while working on them.
 const only = process.env.WEB_TESTS ? new RegExp(process.env.WEB_TESTS) : null;
-async function test(name, body) {
+// Why WebKit cannot run some tests (the only browser that cannot).
+const CannotEmulate = 'WebKitWebDriver sets no device pixel ratio (GTK\'s scale, 1 or 2, is ' +
+    'the browser\'s), emulates no phone and sends no touch events (WebKitGTK has ' +
+    'them only from a touch screen: its touch actions reach the page as a mouse)';
+const notPossible = [];
+let browser = null;
+// `viewport`, for a test that needs a pixel ratio, a phone or touch emulated: what it needs (null
+// for a ratio changed while the page runs). WebKit at a pixel ratio of 2 runs only such tests.
+async function test(name, body, viewport = undefined) {
   const full = `[${browserName}] ${name}`;
   if (only && !only.test(full)) return;
+  if (viewport === undefined ? browserName === 'webkit-2x' : !browser.canShow(viewport)) {
+    if (viewport !== undefined && browserName !== 'webkit-2x') {
+      notPossible.push(full);
+      console.log(`NOT POSSIBLE ${full}: ${CannotEmulate}`);
+    }
+    return;
+  }
   try {
     await body();
     results.push(true);
@@ -125,6 +140,9 @@ async function test(name, body) {
     console.log(`FAIL ${full}: ${error.message}`);
   }
 }
+
+// A test that needs a pixel ratio, a phone or touch emulated, as `viewport` says.
+const emulated = (name, body, viewport) => test(name, body, viewport);
 
 // Opens the site, runs `body` on it and closes it again; a page error fails the test.
 async function withProgram(browser, url, body, viewport) {
@@ -144,7 +162,7 @@ async function withProgram(browser, url, body, viewport) {
   const site = `${server.url}/site/`;
   for (const kind of h.Browsers) {
   browserName = kind;
-  const browser = await h.launch(kind);
+  browser = await h.launch(kind);
   try {
     await test('the first frame is the Linux one, pixel for pixel, with the page set up', () =>
       withProgram(browser, site, async ({page, firstFrameMs}) => {
@@ -166,21 +184,21 @@ async function withProgram(browser, url, body, viewport) {
       }));
 
     for (const ratio of [1.5, 2, 3]) {
-      await test(`at a device pixel ratio of ${ratio} each pixel is a whole block`, () =>
+      await emulated(`at a device pixel ratio of ${ratio} each pixel is a whole block`, () =>
         withProgram(browser, site, async ({page}) => {
           const scale = Math.max(1, Math.round(ratio));
           const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), scale);
           check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
-        }, {width: 1700, height: 1600, deviceScaleFactor: ratio}));
+        }, {width: 1700, height: 1600, deviceScaleFactor: ratio}), {width: 1700, height: 1600, deviceScaleFactor: ratio});
     }
 
-    await test('a pixel ratio changed after the start (a zoom) gives whole blocks again', () =>
+    await emulated('a pixel ratio changed after the start (a zoom) gives whole blocks again', () =>
       withProgram(browser, site, async ({page}) => {
         await page.setViewport({width: 1700, height: 1600, deviceScaleFactor: 2});
         await h.sleep(100);
         const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), 2);
         check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
-      }));
+      }), null);
 
     await test('Right held for 0.2 s moves the sprite about 200 pixels right; releasing stops it', () =>
       withProgram(browser, site, async ({page}) => {
@@ -314,7 +332,7 @@ async function withProgram(browser, url, body, viewport) {
               `Shift+Tab from the button after went to "${await focused()}", not to the mask panel`);
       }));
 
-    await test('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
+    await emulated('at a pixel ratio of 1.5 a click on the mask panel gives it the focus', () =>
       withProgram(browser, site, async ({page}) => {
         const box = await page.evaluate((clientWidth) => {
           const r = document.getElementById('canvas').getBoundingClientRect();
@@ -328,10 +346,10 @@ async function withProgram(browser, url, body, viewport) {
         const clicked = await h.grabCanvas(page);
         check(at(clicked, MaskPanelBorder) === blue && at(clicked, FloorBorder) !== blue,
               'the focus border did not move from the floor to the mask panel');
-      }, {width: 1700, height: 1600, deviceScaleFactor: 1.5}));
+      }, {width: 1700, height: 1600, deviceScaleFactor: 1.5}), {width: 1700, height: 1600, deviceScaleFactor: 1.5});
 
     for (const device of Devices) {
-      await test(`on a ${device} the whole window is in view in whole blocks of device pixels, the first frame exact`, () =>
+      await emulated(`on a ${device} the whole window is in view in whole blocks of device pixels, the first frame exact`, () =>
         withProgram(browser, site, async ({page}) => {
           const box = await canvasBox(page);
           check(Math.abs(box.scale - DeviceScale) < 0.01,
@@ -344,14 +362,14 @@ async function withProgram(browser, url, body, viewport) {
                     `${box.viewWidth} x ${box.viewHeight} viewport`);
           const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), DeviceScale);
           check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
-        }, h.KnownDevices[device]));
+        }, h.KnownDevices[device]), h.KnownDevices[device]);
     }
 
     for (const c of RatioCases) {
       for (const turned of [false, true]) {
         const viewport = {width: turned ? c.height : c.width, height: turned ? c.width : c.height,
                           deviceScaleFactor: c.ratio, isMobile: c.mobile, hasTouch: c.mobile};
-        await test(`on ${c.what} at a pixel ratio of ${c.ratio}, ${viewport.width} x ${viewport.height} CSS pixels, ` +
+        await emulated(`on ${c.what} at a pixel ratio of ${c.ratio}, ${viewport.width} x ${viewport.height} CSS pixels, ` +
                    `the whole window is in view in blocks of ${c.scale}, the first frame exact`, () =>
           withProgram(browser, site, async ({page}) => {
             const box = await canvasBox(page);
@@ -365,11 +383,11 @@ async function withProgram(browser, url, body, viewport) {
                       `${box.viewWidth} x ${box.viewHeight} viewport`);
             const {differing, first} = compareWithFirstFrame(await h.grabCanvas(page), c.scale);
             check(differing === 0, `${differing} device pixels differ, the first at ${JSON.stringify(first)}`);
-          }, viewport));
+          }, viewport), viewport);
       }
     }
 
-    await test('on a Pixel 5 a finger held right of the sprite moves it right; lifting it stops it', () =>
+    await emulated('on a Pixel 5 a finger held right of the sprite moves it right; lifting it stops it', () =>
       withProgram(browser, site, async ({page}) => {
         const box = await canvasBox(page);
         const start = await spriteOn(page, box);
@@ -386,9 +404,9 @@ async function withProgram(browser, url, body, viewport) {
         check(later && later.x === after.x && later.y === after.y,
               `the sprite moved on after the finger was lifted: ${JSON.stringify(later)}`);
         console.log(`  ${(after.x - start.x) / StepPixels} steps right`);
-      }, h.KnownDevices['Pixel 5']));
+      }, h.KnownDevices['Pixel 5']), h.KnownDevices['Pixel 5']);
 
-    await test('on a Pixel 5 a finger held down and left of the sprite moves it diagonally', () =>
+    await emulated('on a Pixel 5 a finger held down and left of the sprite moves it diagonally', () =>
       withProgram(browser, site, async ({page}) => {
         const box = await canvasBox(page);
         const start = await spriteOn(page, box);
@@ -400,9 +418,9 @@ async function withProgram(browser, url, body, viewport) {
         const dx = after && after.x - start.x, dy = after && after.y - start.y;
         // The two timers tick one after the other; a grab can fall between them.
         check(after && dx < 0 && dy > 0 && Math.abs(dx + dy) <= StepPixels, `the sprite moved ${dx}, ${dy}`);
-      }, h.KnownDevices['Pixel 5']));
+      }, h.KnownDevices['Pixel 5']), h.KnownDevices['Pixel 5']);
 
-    await test('on a Pixel 5 dragging the finger from right of the sprite to below it turns the sprite down', () =>
+    await emulated('on a Pixel 5 dragging the finger from right of the sprite to below it turns the sprite down', () =>
       withProgram(browser, site, async ({page}) => {
         const box = await canvasBox(page);
         const start = await spriteOn(page, box);
@@ -418,9 +436,9 @@ async function withProgram(browser, url, body, viewport) {
         check(turned.x > start.x && turned.y === start.y, `before the drag the sprite went to ${JSON.stringify(turned)}`);
         check(after && after.y - start.y >= 5 * StepPixels && Math.abs(after.x - turned.x) <= 8 * StepPixels,
               `after the drag the sprite went from ${JSON.stringify(turned)} to ${JSON.stringify(after)}`);
-      }, h.KnownDevices['Pixel 5']));
+      }, h.KnownDevices['Pixel 5']), h.KnownDevices['Pixel 5']);
 
-    await test('a resize and a zoom while the module is held back a second leave the frame exact', async () => {
+    await emulated('a resize and a zoom while the module is held back a second leave the frame exact', async () => {
       const page = await browser.newPage();
       try {
         await page.setViewport({width: 800, height: 700, deviceScaleFactor: 1});
@@ -438,7 +456,7 @@ async function withProgram(browser, url, body, viewport) {
       } finally {
         await page.close();
       }
-    });
+    }, null);
 
     await test('the browser keys reach the browser; the arrows and Tab are taken only while the canvas has the focus', () =>
       withProgram(browser, site, async ({page}) => {
@@ -598,6 +616,7 @@ async function withProgram(browser, url, body, viewport) {
   await server.close();
   await slowServer.close();
   const passed = results.filter((r) => r).length;
+  if (notPossible.length > 0) console.log(`${notPossible.length} not possible in their browser (NOT POSSIBLE above)`);
   console.log(`${passed} passed, ${results.length - passed} failed`);
   process.exit(passed === results.length && results.length > 0 ? 0 : 1);
 })().catch((error) => {

@@ -1,7 +1,8 @@
 // Measures the browser build in headless Chromium: the page's main-thread time idle and with keys
-// held, against a reference page that presents the same areas from the heap (the two measured one
-// after the other in each run), the ticks per second with keys held, and the first frame on
-// emulated Fast 4G and Fast 3G networks with the site served by scripts/serve-web.sh.
+// held, against a reference page that puts only the rectangle that must change at each tick
+// (the two measured one after the other in each run, in turns first), the ticks per second with
+// keys held, and the first frame on emulated Fast 4G and Fast 3G networks with the site served by
+// scripts/serve-web.sh; each as its least, median and most over the runs.
 // Usage: node bench/web-probe.js BUILD_DIR [RUNS] [--plain-server]   (through bench/measure-web.sh;
 // --plain-server serves the site uncompressed, as scripts/serve-web.sh did before it compressed)
 'use strict';
@@ -18,7 +19,10 @@ const runs = Number(args[1] || 3);
 const PhaseMs = 5000;
 const IdleGoal = 0.001;  // of the main thread
 const TicksGoal = 98;
-const RatioGoal = 1.5;   // the program's main-thread time against the reference's
+const RatioGoal = 1.5;   // the program's main-thread time against the reference's, in the median
+// Where the sprite starts in the window (the floor's client area is at (10, 10)) and its step.
+const SpriteStart = {x: 110, y: 110};
+const StepPixels = 10;
 const Networks = ['Fast 4G', 'Fast 3G'];
 
 // The page's main-thread time (the DevTools protocol's TaskDuration) over `ms`, as a share.
@@ -71,9 +75,28 @@ async function holdBoth(page, session) {
   return {busy, ticks: (last[1] - first[1]) / 2 / held, lowest: Math.min(...perSecond)};
 }
 
+// What must change at each tick with Left and Right held: the sprite goes 10 pixels left and
+// back, so the pixels that its mask lets through (black in the mask), at both places.
+function changedArea() {
+  const mask = h.readBmp(path.join(h.SourceDir, 'assets', 'mask.bmp'));
+  let left = mask.width, top = mask.height, right = -1, bottom = -1;
+  for (let y = 0; y < mask.height; ++y) {
+    for (let x = 0; x < mask.width; ++x) {
+      if (mask.rgb.readUIntBE((y * mask.width + x) * 3, 3) !== 0) continue;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+    }
+  }
+  return {x: SpriteStart.x + left - StepPixels, y: SpriteStart.y + top,
+          width: right - left + 1 + StepPixels, height: bottom - top + 1};
+}
+
 async function reference(browser, url) {
   const page = await browser.newPage();
-  await page.goto(url);
+  const area = changedArea();
+  await page.goto(`${url}?${new URLSearchParams(area)}`);
   const session = await page.createCDPSession();
   await session.send('Performance.enable');
   await h.sleep(500);
@@ -105,6 +128,9 @@ async function firstFrameOn(browser, url, network) {
   const rows = [];
   try {
     for (let run = 0; run < runs; ++run) {
+      // The machine's load drifts: the reference goes first in every other run.
+      const referenceUrl = `${benchServer.url}/web-reference.html`;
+      let ref = run % 2 === 1 ? await reference(browser, referenceUrl) : null;
       const {page, firstFrameMs} = await h.openProgram(browser, `${server.url}/site/`);
       const session = await page.createCDPSession();
       await session.send('Performance.enable');
@@ -114,7 +140,7 @@ async function firstFrameOn(browser, url, network) {
       // timers redraws it at every tick.
       const held = await holdBoth(page, session);
       await page.close();
-      const ref = await reference(browser, `${benchServer.url}/web-reference.html`);
+      if (ref === null) ref = await reference(browser, referenceUrl);
       const load = {};
       for (const network of Networks) load[network] = await firstFrameOn(browser, siteServer.url, network);
       rows.push({firstFrameMs, idle, ...held, reference: ref, load});
@@ -134,13 +160,35 @@ async function firstFrameOn(browser, url, network) {
                 Networks.map((n) => `on ${n} ${r.load[n].toFixed(0)} ms`).join(', ') +
                 (plainServer ? ' (uncompressed)' : ''));
   }
+  // Least, median and most.
+  const spread = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = sorted.length >> 1;
+    const median = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    return {least: sorted[0], median, most: sorted[sorted.length - 1]};
+  };
+  const show = (values, format) => {
+    const s = spread(values);
+    return `${format(s.least)} / ${format(s.median)} / ${format(s.most)}`;
+  };
+  const ms = (v) => `${v.toFixed(0)} ms`;
+  const times = (v) => `${v.toFixed(2)} x`;
+  const area = changedArea();
+  console.log(`over ${rows.length} runs, least / median / most:`);
+  console.log(`  first frame from 127.0.0.1: ${show(rows.map((r) => r.firstFrameMs), ms)}`);
+  console.log(`  idle main thread: ${show(rows.map((r) => r.idle), percent)}`);
+  console.log(`  ticks/s with Left+Right held: ${show(rows.map((r) => r.ticks), (v) => v.toFixed(2))}`);
+  console.log(`  main thread with Left+Right held: ${show(rows.map((r) => r.busy), percent)}`);
+  console.log(`  the reference (${area.width} x ${area.height} a tick): ${show(rows.map((r) => r.reference), percent)}`);
+  console.log(`  the page against the reference: ${show(rows.map((r) => r.busy / r.reference), times)}`);
+  for (const n of Networks) console.log(`  first frame on ${n}: ${show(rows.map((r) => r.load[n]), ms)}`);
   const worstIdle = Math.max(...rows.map((r) => r.idle));
   const worstTicks = Math.min(...rows.map((r) => r.ticks));
-  const worstRatio = Math.max(...rows.map((r) => r.busy / r.reference));
-  const ok = worstIdle < IdleGoal && worstTicks >= TicksGoal && worstRatio <= RatioGoal;
+  const ratio = spread(rows.map((r) => r.busy / r.reference)).median;
+  const ok = worstIdle < IdleGoal && worstTicks >= TicksGoal && ratio <= RatioGoal;
   console.log(`idle main thread at most ${percent(worstIdle)} (goal < ${percent(IdleGoal)}), ` +
               `ticks/s at least ${worstTicks.toFixed(2)} (goal >= ${TicksGoal}), main thread with ` +
-              `keys held at most ${worstRatio.toFixed(2)} x the reference (goal <= ${RatioGoal}): ` +
+              `keys held ${ratio.toFixed(2)} x the reference in the median (goal <= ${RatioGoal}): ` +
               `${ok ? 'ok' : 'MISSED'}`);
   process.exit(ok ? 0 : 1);
 })().catch((error) => {

@@ -267,6 +267,6 @@ async function holdKeys(page, keys, ms) {
 
 module.exports = {
   ClientWidth, ClientHeight, SourceDir, Browsers, KnownDevices: puppeteer.KnownDevices, serve,
-  launch, sleep, decodePng, spriteFinder, instrument,
+  launch, sleep, decodePng, readBmp, spriteFinder, instrument,
   openProgram, grabCanvas, expectedFirstFrame, holdKeys,
 };

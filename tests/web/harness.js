@@ -8,7 +8,7 @@ const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
-const {launchWebKit} = require('./webkit.js');
+const {launchWebKit, canShow: webKitCanShow} = require('./webkit.js');
 
 const SourceDir = path.resolve(__dirname, '..', '..');
 const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -267,6 +267,6 @@ async function holdKeys(page, keys, ms) {
 
 module.exports = {
   ClientWidth, ClientHeight, SourceDir, Browsers, KnownDevices: puppeteer.KnownDevices, serve,
-  launch, sleep, decodePng, readBmp, spriteFinder, instrument,
+  launch, webKitCanShow, sleep, decodePng, readBmp, spriteFinder, instrument,
   openProgram, grabCanvas, expectedFirstFrame, holdKeys,
 };

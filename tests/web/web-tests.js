@@ -31,6 +31,7 @@ const RatioCases = [
   {what: 'a Nexus 5X', ratio: 2.625, width: 412, height: 732, mobile: true, scale: 2},
   {what: 'a phone', ratio: 3.5, width: 412, height: 915, mobile: true, scale: 2},
   {what: 'an iPhone SE', ratio: 2, width: 320, height: 568, mobile: true, scale: 1},
+  {what: 'a small desktop window', ratio: 2, width: 500, height: 600, mobile: false, scale: 1},
   {what: 'a desktop zoomed out', ratio: 0.67, width: 1300, height: 1100, mobile: false, scale: 1},
   {what: 'a desktop', ratio: 1.25, width: 800, height: 700, mobile: false, scale: 1},
 ];
@@ -120,12 +121,15 @@ const CannotEmulate = 'WebKitWebDriver sets no device pixel ratio (GTK\'s scale,
 const notPossible = [];
 let browser = null;
 // `viewport`, for a test that needs a pixel ratio, a phone or touch emulated: what it needs (null
-// for a ratio changed while the page runs). WebKit at a pixel ratio of 2 runs only such tests.
+// for a ratio changed while the page runs). WebKit at a pixel ratio of 2 runs only such tests;
+// those it runs do not count as not possible in WebKit at 1.
 async function test(name, body, viewport = undefined) {
   const full = `[${browserName}] ${name}`;
   if (only && !only.test(full)) return;
   if (viewport === undefined ? browserName === 'webkit-2x' : !browser.canShow(viewport)) {
-    if (viewport !== undefined && browserName !== 'webkit-2x') {
+    const at2 = browserName === 'webkit' && h.Browsers.includes('webkit-2x') &&
+                h.webKitCanShow(viewport, 2);
+    if (viewport !== undefined && browserName !== 'webkit-2x' && !at2) {
       notPossible.push(full);
       console.log(`NOT POSSIBLE ${full}: ${CannotEmulate}`);
     }

@@ -244,4 +244,4 @@ async function launchWebKit({scale = 1} = {}) {
   }
 }
 
-module.exports = {launchWebKit};
+module.exports = {launchWebKit, canShow};

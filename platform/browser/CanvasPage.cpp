@@ -105,11 +105,14 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
     if (fits(viewHeight, height) >= 1) scale = Math.min(scale, fits(viewHeight, height));
     var cssWidth = box(width * scale), cssHeight = box(height * scale);
     // The margins give way to the blocks: the most exact room up to the margin wanted that
-    // leaves the box whole in view (all of it where even the box alone does not fit).
+    // leaves the box whole in view with as much after it, or else before it only (all of it
+    // where even the box alone does not fit).
     var margin = function(room, size) {
-      for (var n = Math.round(marginCss * ratio); n > 0; --n) {
-        var m = exactly(n);
-        if (m !== null && (size + 2 * m <= room || size > room)) return m;
+      for (var sides = 2; sides >= 1; --sides) {
+        for (var n = Math.round(marginCss * ratio); n > 0; --n) {
+          var m = exactly(n);
+          if (m !== null && (size + sides * m <= room || size > room)) return m;
+        }
       }
       return 0;
     };

@@ -1,6 +1,16 @@
 # What `cmake --install` puts in place (the program, its desktop entry, icons, AppStream
 # metadata, manual page, changelog and copyright) and the Debian package CPack makes of it.
 
+# A plain `cmake --install` puts the program in place stripped, as a package does: the build's
+# debugging information triples its size and is of no use to whoever runs it. The option keeps
+# it; so does `cmake -DCMAKE_INSTALL_DO_STRIP=OFF -P cmake_install.cmake`. This runs before
+# every install rule, so they all see it.
+option(MASKED_SPRITE_INSTALL_STRIPPED "Strip the program that cmake --install puts in place" ON)
+install(CODE "
+  if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
+    set(CMAKE_INSTALL_DO_STRIP ${MASKED_SPRITE_INSTALL_STRIPPED})
+  endif()")
+
 # Windows gets a zip of its own instead, and none of the Linux desktop's files.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
@@ -41,8 +51,11 @@ configure_file(${packaging_dir}/masked-sprite.desktop.in ${staged_dir}/${app_id}
 install(FILES ${staged_dir}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/masked-sprite.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps
         RENAME ${app_id}.xpm)
-foreach(size IN ITEMS 48 64 128)
-  install(FILES ${packaging_dir}/masked-sprite-${size}.png
+# The theme's PNG sizes are the ones tools/MakeAssets.cpp writes.
+file(GLOB theme_icons RELATIVE ${packaging_dir} ${packaging_dir}/masked-sprite-*.png)
+foreach(icon IN LISTS theme_icons)
+  string(REGEX REPLACE "^masked-sprite-([0-9]+)\\.png$" "\\1" size "${icon}")
+  install(FILES ${packaging_dir}/${icon}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${app_id}.png)
 endforeach()

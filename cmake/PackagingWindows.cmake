@@ -1,5 +1,6 @@
-# The Windows zip: the program, a README for Windows users, the program's licence and those of
-# the libraries built into it, all in one folder that runs where it is unpacked.
+# The Windows zip and installer: the program, a README for Windows users, the program's licence
+# and those of the libraries built into it; the zip in one folder that runs where it is
+# unpacked, the installer for the user who runs it (packaging/windows/NSIS.template.in).
 set(windows_dir ${PROJECT_SOURCE_DIR}/packaging/windows)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 
@@ -28,9 +29,15 @@ while(licenses)
   install(FILES ${staged}/licenses/${to} DESTINATION licenses)
 endwhile()
 
-set(CPACK_GENERATOR ZIP)
+set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME masked-sprite)
+set(CPACK_PACKAGE_VENDOR "The masked-sprite authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME masked-sprite-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_STRIP_FILES ON)
+# The installer is made from the project's own script, which CPack finds in its module path.
+set(CPACK_MODULE_PATH ${windows_dir})
+set(CPACK_RESOURCE_FILE_LICENSE ${staged}/LICENSE.txt)
+set(CPACK_MASKED_SPRITE_DISPLAY_NAME "Masked Sprite")
+set(CPACK_MASKED_SPRITE_ICON ${windows_dir}/masked-sprite.ico)
 include(CPack)

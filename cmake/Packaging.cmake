@@ -76,6 +76,26 @@ if(MASKED_SPRITE_HOMEPAGE_URL)
   string(APPEND MASKED_SPRITE_METAINFO_EXTRAS
          "  <url type=\"homepage\">${MASKED_SPRITE_HOMEPAGE_URL}</url>\n")
 endif()
+# AppStream 1.0 names the developer in <developer>, which 0.16 (Debian 12) does not know, and
+# calls 0.16's <developer_name> deprecated: the metadata takes the form of the AppStream it is
+# built with, and 1.0's where there is none.
+find_program(MASKED_SPRITE_APPSTREAMCLI appstreamcli)
+set(appstream_version 1.0)
+if(MASKED_SPRITE_APPSTREAMCLI)
+  execute_process(COMMAND ${MASKED_SPRITE_APPSTREAMCLI} --version OUTPUT_VARIABLE said ERROR_QUIET)
+  if(said MATCHES "AppStream version: ([0-9.]+)")
+    set(appstream_version ${CMAKE_MATCH_1})
+  endif()
+endif()
+set(developer "The masked-sprite authors")
+if(appstream_version VERSION_LESS 1.0)
+  set(MASKED_SPRITE_METAINFO_DEVELOPER "  <developer_name>${developer}</developer_name>")
+else()
+  string(CONCAT MASKED_SPRITE_METAINFO_DEVELOPER
+         "  <developer id=\"org.maskedsprite\">\n"
+         "    <name>${developer}</name>\n"
+         "  </developer>")
+endif()
 configure_file(${packaging_dir}/masked-sprite.metainfo.xml.in
                ${staged_dir}/${app_id}.metainfo.xml @ONLY)
 install(FILES ${staged_dir}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -177,13 +177,19 @@ validate_desktop_entry() {
   echo "${entries[0]#"$root"}"
   silent desktop-file-validate "${entries[0]}"
 }
-# appstreamcli ends with one line saying it succeeded; anything before that is a finding.
+# appstreamcli ends with one line saying it succeeded; anything before that is a finding. The
+# project has no home page yet, and AppStream 1.0 warns of its absence: that one finding is
+# expected where the build was given none (MASKED_SPRITE_HOMEPAGE_URL).
 validate_metainfo() {
-  local output status=0
-  output=$(appstreamcli validate --pedantic --no-net "$root"/usr/share/metainfo/*.metainfo.xml 2>&1) ||
-    status=$?
+  local metainfo=("$root"/usr/share/metainfo/*.metainfo.xml) output findings
+  output=$(appstreamcli validate --pedantic --no-net "${metainfo[@]}" 2>&1) || true
   echo "$output"
-  [ "$status" -eq 0 ] && ! grep -qE '^[EWIP]: ' <<<"$output"
+  grep -qE 'Validation (was successful|failed)' <<<"$output" || return 1
+  findings=$(grep -E '^[EWIP]: ' <<<"$output" || true)
+  if ! grep -q '<url type="homepage">' "${metainfo[@]}"; then
+    findings=$(grep -v ': url-homepage-missing$' <<<"$findings" || true)
+  fi
+  [ -z "$findings" ]
 }
 run_lintian() { silent lintian --allow-root --fail-on error,warning --display-info --pedantic "$deb"; }
 

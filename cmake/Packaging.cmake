@@ -87,13 +87,14 @@ if(MASKED_SPRITE_APPSTREAMCLI)
     set(appstream_version ${CMAKE_MATCH_1})
   endif()
 endif()
-set(developer "The masked-sprite authors")
 if(appstream_version VERSION_LESS 1.0)
-  set(MASKED_SPRITE_METAINFO_DEVELOPER "  <developer_name>${developer}</developer_name>")
+  set(MASKED_SPRITE_METAINFO_DEVELOPER "  <developer_name>${MASKED_SPRITE_AUTHORS}</developer_name>")
 else()
+  # The developer's id is the app id's domain.
+  string(REGEX REPLACE "\\.[^.]+$" "" developer_id "${app_id}")
   string(CONCAT MASKED_SPRITE_METAINFO_DEVELOPER
-         "  <developer id=\"org.maskedsprite\">\n"
-         "    <name>${developer}</name>\n"
+         "  <developer id=\"${developer_id}\">\n"
+         "    <name>${MASKED_SPRITE_AUTHORS}</name>\n"
          "  </developer>")
 endif()
 configure_file(${packaging_dir}/masked-sprite.metainfo.xml.in
@@ -118,7 +119,7 @@ endif()
 if(maintainer)
   set(MASKED_SPRITE_CHANGELOG_SIGNATURE "${maintainer}")
 else()
-  set(MASKED_SPRITE_CHANGELOG_SIGNATURE "The masked-sprite authors")
+  set(MASKED_SPRITE_CHANGELOG_SIGNATURE "${MASKED_SPRITE_AUTHORS}")
 endif()
 configure_file(${packaging_dir}/changelog.in ${staged_dir}/changelog.txt @ONLY)
 

@@ -10,6 +10,8 @@ install(TARGETS masked-sprite RUNTIME DESTINATION .)
 configure_file(${windows_dir}/README.txt ${staged}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright ${staged}/LICENSE.txt COPYONLY)
 install(FILES ${staged}/README.txt ${staged}/LICENSE.txt DESTINATION .)
+# The installer's licence page shows the program's own licence, which the user accepts.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${staged}/license-page.txt @ONLY NEWLINE_STYLE CRLF)
 
 # SDL3's and libjpeg-turbo's own licence texts, as their builds by scripts/build-deps.sh
 # installed them from Debian's source packages; the IJG's README holds the IJG licence that
@@ -37,7 +39,7 @@ set(CPACK_PACKAGE_FILE_NAME masked-sprite-${PROJECT_VERSION}-windows-x86_64)
 set(CPACK_STRIP_FILES ON)
 # The installer is made from the project's own script, which CPack finds in its module path.
 set(CPACK_MODULE_PATH ${windows_dir})
-set(CPACK_RESOURCE_FILE_LICENSE ${staged}/LICENSE.txt)
+set(CPACK_RESOURCE_FILE_LICENSE ${staged}/license-page.txt)
 set(CPACK_MASKED_SPRITE_DISPLAY_NAME "Masked Sprite")
 set(CPACK_MASKED_SPRITE_ICON ${windows_dir}/masked-sprite.ico)
 include(CPack)

@@ -191,7 +191,20 @@ validate_metainfo() {
   fi
   [ -z "$findings" ]
 }
-run_lintian() { silent lintian --allow-root --fail-on error,warning --display-info --pedantic "$deb"; }
+# lintian relays AppStream's findings; on Debian 13 that is 1.0's warning of the missing home
+# page, expected as above where the package names none (the metainfo's own check makes sure it
+# is the only one).
+run_lintian() {
+  local output findings
+  output=$(lintian --allow-root --display-info --pedantic "$deb" 2>&1) || { echo "$output"; return 1; }
+  echo "$output"
+  findings=$output
+  if ! dpkg-deb --fsys-tarfile "$deb" | tar -xOf - --wildcards '*.metainfo.xml' |
+    grep -q '<url type="homepage">'; then
+    findings=$(grep -v '^W: masked-sprite: appstream-metadata-validation-failed ' <<<"$findings" || true)
+  fi
+  [ -z "$findings" ]
+}
 
 # The package's own files, listed before it goes, must all be gone after it, except the
 # directories that other packages still use.

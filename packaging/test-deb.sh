@@ -173,7 +173,10 @@ silent() {
 # The desktop entry, named after the app id as its icons and metadata are.
 validate_desktop_entry() {
   local entries=("$root"/usr/share/applications/*.desktop)
-  [ "${#entries[@]}" -eq 1 ] && [ -f "${entries[0]}" ] || { echo "entries: ${entries[*]}"; return 1; }
+  if [ "${#entries[@]}" -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+    echo "expected one desktop entry: ${entries[*]}"
+    return 1
+  fi
   echo "${entries[0]#"$root"}"
   silent desktop-file-validate "${entries[0]}"
 }

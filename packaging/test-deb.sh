@@ -115,6 +115,15 @@ install_package() {
 
 on_path() { [ "$(in_root sh -c 'command -v masked-sprite')" = /usr/bin/masked-sprite ]; }
 
+# The installed program answers --version with the package's own version.
+answers_version() {
+  local said version
+  said=$(in_root masked-sprite --version) || return 1
+  version=$(dpkg-deb -f "$deb" Version)
+  echo "$said"
+  [ "$said" = "masked-sprite $version" ]
+}
+
 start_xvfb() {
   local fd_file=$work/display i
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$work/xvfb.log" 2>&1 &
@@ -283,6 +292,7 @@ check "${libraries[*]:-SDL and TurboJPEG} are not in the pristine root" not_inst
 require "apt-get installs the package with its dependencies" install_package
 in_root dpkg-query -L masked-sprite >"$work/package.list"
 check "masked-sprite is on the PATH" on_path
+check "masked-sprite --version names the package's version" answers_version
 check "desktop-file-validate has nothing to say of the desktop entry" validate_desktop_entry
 check "appstreamcli validate --pedantic has nothing to say of the metainfo" validate_metainfo
 require "Xvfb is running" start_xvfb

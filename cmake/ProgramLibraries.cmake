@@ -9,7 +9,16 @@ if(NOT EMSCRIPTEN)
     else()
       set(masked_sprite_cache "$ENV{HOME}/.cache")
     endif()
-    list(APPEND CMAKE_PREFIX_PATH "${masked_sprite_cache}/masked-sprite/deps/desktop")
+    set(masked_sprite_sdl3_prefix "${masked_sprite_cache}/masked-sprite/deps/desktop")
+    list(APPEND CMAKE_PREFIX_PATH "${masked_sprite_sdl3_prefix}")
+    find_package(SDL3 3.2 CONFIG QUIET)
+    # One line that says what to do instead of CMake's page on package configuration files.
+    if(NOT SDL3_FOUND)
+      message(FATAL_ERROR "SDL 3.2 or later is not installed (Debian 13 and later: apt install "
+                          "libsdl3-dev). Where the release has none (Debian 12), "
+                          "scripts/build-deps.sh desktop builds it into "
+                          "${masked_sprite_sdl3_prefix}, where this configure then finds it.")
+    endif()
   endif()
   find_package(SDL3 3.2 CONFIG REQUIRED)
 endif()

@@ -115,6 +115,15 @@ install_package() {
 
 on_path() { [ "$(in_root sh -c 'command -v masked-sprite')" = /usr/bin/masked-sprite ]; }
 
+# The installed program answers --version with the package's own version.
+answers_version() {
+  local said version
+  said=$(in_root masked-sprite --version) || return 1
+  version=$(dpkg-deb -f "$deb" Version)
+  echo "$said"
+  [ "$said" = "masked-sprite $version" ]
+}
+
 start_xvfb() {
   local fd_file=$work/display i
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$work/xvfb.log" 2>&1 &
@@ -163,9 +172,51 @@ fails_without_display() {
     grep -q '^masked-sprite: ' "$work/program.err"
 }
 
-validate_desktop_entry() { desktop-file-validate "$root/usr/share/applications/masked-sprite.desktop"; }
-validate_metainfo() { appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml; }
-run_lintian() { lintian --allow-root --fail-on error,warning --display-info "$deb"; }
+# The validators must have nothing to say, not even a hint.
+silent() {
+  local output status=0
+  output=$("$@" 2>&1) || status=$?
+  echo "$output"
+  [ "$status" -eq 0 ] && [ -z "$output" ]
+}
+# The desktop entry, named after the app id as its icons and metadata are.
+validate_desktop_entry() {
+  local entries=("$root"/usr/share/applications/*.desktop)
+  if [ "${#entries[@]}" -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+    echo "expected one desktop entry: ${entries[*]}"
+    return 1
+  fi
+  echo "${entries[0]#"$root"}"
+  silent desktop-file-validate "${entries[0]}"
+}
+# appstreamcli ends with one line saying it succeeded; anything before that is a finding. The
+# project has no home page yet, and AppStream 1.0 warns of its absence: that one finding is
+# expected where the build was given none (MASKED_SPRITE_HOMEPAGE_URL).
+validate_metainfo() {
+  local metainfo=("$root"/usr/share/metainfo/*.metainfo.xml) output findings
+  output=$(appstreamcli validate --pedantic --no-net "${metainfo[@]}" 2>&1) || true
+  echo "$output"
+  grep -qE 'Validation (was successful|failed)' <<<"$output" || return 1
+  findings=$(grep -E '^[EWIP]: ' <<<"$output" || true)
+  if ! grep -q '<url type="homepage">' "${metainfo[@]}"; then
+    findings=$(grep -v ': url-homepage-missing$' <<<"$findings" || true)
+  fi
+  [ -z "$findings" ]
+}
+# lintian relays AppStream's findings; on Debian 13 that is 1.0's warning of the missing home
+# page, expected as above where the package names none (the metainfo's own check makes sure it
+# is the only one).
+run_lintian() {
+  local output findings
+  output=$(lintian --allow-root --display-info --pedantic "$deb" 2>&1) || { echo "$output"; return 1; }
+  echo "$output"
+  findings=$output
+  if ! dpkg-deb --fsys-tarfile "$deb" | tar -xOf - --wildcards '*.metainfo.xml' |
+    grep -q '<url type="homepage">'; then
+    findings=$(grep -v '^W: masked-sprite: appstream-metadata-validation-failed ' <<<"$findings" || true)
+  fi
+  [ -z "$findings" ]
+}
 
 # The package's own files, listed before it goes, must all be gone after it, except the
 # directories that other packages still use.
@@ -216,12 +267,19 @@ purged() {
   echo "$(comm -13 "$work/before.list" "$work/after.list" | wc -l) new paths, all the dependencies' own"
 }
 
+# The package's maintainer is whoever builds it (cmake/Packaging.cmake); a run that names no one
+# signs the package it tests, and throws away, as the test, at a reserved domain that can never
+# be mistaken for an address.
+if [ -z "${DEBEMAIL:-}" ]; then
+  export DEBFULLNAME="masked-sprite package test" DEBEMAIL=package-test@masked-sprite.invalid
+fi
+
 new_work deb
 
 require "the package builds" build_package
 debs=("$build_dir"/masked-sprite_*_*.deb)
 deb=${debs[0]}
-check "lintian finds no error or warning" run_lintian
+check "lintian --pedantic has nothing to say" run_lintian
 require "a pristine $release root is at hand" make_pristine_root
 require "a fresh copy of it is ready" prepare_root
 list_root >"$work/before.list"
@@ -234,8 +292,9 @@ check "${libraries[*]:-SDL and TurboJPEG} are not in the pristine root" not_inst
 require "apt-get installs the package with its dependencies" install_package
 in_root dpkg-query -L masked-sprite >"$work/package.list"
 check "masked-sprite is on the PATH" on_path
-check "desktop-file-validate accepts the desktop entry" validate_desktop_entry
-check "appstreamcli validate --no-net accepts the metainfo" validate_metainfo
+check "masked-sprite --version names the package's version" answers_version
+check "desktop-file-validate has nothing to say of the desktop entry" validate_desktop_entry
+check "appstreamcli validate --pedantic has nothing to say of the metainfo" validate_metainfo
 require "Xvfb is running" start_xvfb
 check "the window's first frame is docs/screenshot.png" first_frame
 check "closing the window ends the program with status 0" closes_with_status_0

@@ -69,10 +69,10 @@ fi
 # The Windows build: MinGW-w64's C++ compiler with the win32 thread model (no pthread DLL) and
 # its binutils, nasm for TurboJPEG's SIMD code, and dpkg-dev for apt-get source, which
 # scripts/build-deps.sh windows builds SDL3 and libjpeg-turbo from; ninja makes those builds
-# faster when it is there. Its tests are built for Linux (the run and tests groups) and run the
-# program under 64-bit Wine on Xvfb with openbox.
+# faster when it is there; NSIS makes the installer. Its tests are built for Linux (the run and
+# tests groups) and run the program under 64-bit Wine on Xvfb with openbox.
 windows=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 nasm dpkg-dev pkg-config cmake
-  ninja-build wine wine64 openbox)
+  ninja-build nsis wine wine64 openbox)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows program and its zip and runs its tests under Wine, installing what they need.
+# Builds the Windows program, its zip and its installer, and runs their tests under Wine (the
+# installer installed silently, the program started from its Start-menu shortcut, then
+# uninstalled), installing what they need.
 # Usage: scripts/test-windows.sh
 # The program is cross-built with MinGW-w64 against SDL3 and TurboJPEG built from Debian's
 # source packages (cached by scripts/build-deps.sh), into build-windows/; its tests are built

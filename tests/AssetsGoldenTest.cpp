@@ -47,9 +47,13 @@ constexpr GoldenFile GoldenFiles[] = {
     {"assets/sprite.bmp", Match::Bytes},
     {"assets/mask.bmp", Match::Bytes},
     {"packaging/masked-sprite.xpm", Match::Bytes},
+    {"packaging/masked-sprite-16.png", Match::Bytes},
+    {"packaging/masked-sprite-24.png", Match::Bytes},
+    {"packaging/masked-sprite-32.png", Match::Bytes},
     {"packaging/masked-sprite-48.png", Match::Bytes},
     {"packaging/masked-sprite-64.png", Match::Bytes},
     {"packaging/masked-sprite-128.png", Match::Bytes},
+    {"packaging/masked-sprite-256.png", Match::Bytes},
     {"packaging/windows/masked-sprite.ico", Match::Bytes},
 };
 

@@ -649,8 +649,10 @@ void EnsureDirectory(const std::filesystem::path& directory) {
 
 // --- The menu icons ---------------------------------------------------------------------------
 
-// The edge lengths of the PNG icons in the desktop's hicolor icon theme.
-constexpr std::array<int, 3> MenuIconSizes{48, 64, 128};
+// The edge lengths of the PNG icons in the desktop's hicolor icon theme: the sizes its
+// specification lists for applications, from menus and title bars (16, 24, 32) to software
+// centres (128, 256).
+constexpr std::array<int, 7> MenuIconSizes{16, 24, 32, 48, 64, 128, 256};
 
 // The sprite with its mask as transparency, opaque where the mask is black as in the window's
 // own icon, centred in a square so that the theme's square icons keep its proportions.
@@ -670,7 +672,7 @@ platform::Image MakeSquareIcon(const RgbImage& sprite, const RgbImage& mask) {
   return icon;
 }
 
-// Writes masked-sprite-48.png and its larger siblings, installed as the hicolor theme's icons.
+// Writes masked-sprite-16.png and its larger siblings, installed as the hicolor theme's icons.
 void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite,
                     const RgbImage& mask) {
   const platform::Image square = MakeSquareIcon(sprite, mask);

@@ -78,9 +78,9 @@ class SdlBackend final : public Backend {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The app id (Wayland) and window class (X11) by which desktops find the desktop entry,
-    // masked-sprite.desktop, and with it the theme's icons.
-    SDL_SetAppMetadata("Masked Sprite", nullptr, "masked-sprite");
+    // The app id (Wayland) and window class (X11) by which desktops find the desktop entry
+    // named after it, and with it the theme's icons.
+    SDL_SetAppMetadata("Masked Sprite", nullptr, MASKED_SPRITE_APP_ID);
     try {
       StartVideo();
     } catch (const std::runtime_error&) {

@@ -42,7 +42,7 @@ class Sway : public NestedDisplayFixture {
     Frame = {at->X, at->Y, first.Width(), first.Height()};
     // sway gives a new window the keyboard once it has mapped it, which a loaded machine (a
     // sanitizer build) can show after the first frame: the keys go to it from here on.
-    const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=masked-sprite] focus"});
+    const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] focus"});
     ASSERT_EQ(focus.ExitStatus, 0) << focus.Output;
     SendKeymapFirst();
   }
@@ -98,7 +98,7 @@ TEST_F(Sway, TabMovesTheFocusSoThatTheArrowsMoveNothing) {
 TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
   StartAtScaleOne();
   if (IsSkipped() || HasFatalFailure()) return;
-  const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=masked-sprite] kill"});
+  const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
   ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
   EXPECT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
   EXPECT_EQ(App->Stderr(), "");
@@ -131,7 +131,7 @@ TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
     std::this_thread::sleep_for(milliseconds{100});
     ASSERT_TRUE(App->Running()) << ProgramState();
     EXPECT_FALSE(FindFrame(first, milliseconds{0})) << "expected the keys to have moved the sprite";
-    const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=masked-sprite] kill"});
+    const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
     ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
     ASSERT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
   }

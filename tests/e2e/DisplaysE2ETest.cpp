@@ -23,6 +23,7 @@
 // Xlib comes last: its macros (None, Status, Bool) would rename things in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace e2e {
 namespace {
@@ -490,6 +491,22 @@ TEST_F(DisplayTest, NetWmIconHoldsSquareIconsOfEverySize) {
   EXPECT_EQ(at, values.size());
   EXPECT_EQ(sides, std::vector<int32_t>(platform::WindowIconSizes.begin(),
                                         platform::WindowIconSizes.end()));
+}
+
+// Desktops find the desktop entry, and with it the theme's icons, by the window's class, which
+// the entry's StartupWMClass names: the app id, with the command's name as the instance.
+TEST_F(DisplayTest, WindowClassIsTheAppId) {
+  StartServer({});
+  StartOnX(Server->DisplayName());
+  if (HasFatalFailure()) return;
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(X().Native(), FormWindow, &hint), 0) << "the window has no WM_CLASS";
+  const std::string name = hint.res_name != nullptr ? hint.res_name : "";
+  const std::string windowClass = hint.res_class != nullptr ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  EXPECT_EQ(name, "masked-sprite");
+  EXPECT_EQ(windowClass, MASKED_SPRITE_APP_ID);
 }
 
 }  // namespace

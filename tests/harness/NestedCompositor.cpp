@@ -164,7 +164,7 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
           << "xwayland disable\n"
           << "output * resolution " << width << "x" << height << " scale "
           << ScaleText(Options_.Scale) << "\n"
-          << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
+          << "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable, border none\n"
           << "focus_follows_mouse no\n";
       OwnBy(config, User_);
       argv.insert(argv.end(), {"sway", "--config", config.string()});

@@ -1,20 +1,27 @@
 // The Windows build under Wine, on a private Xvfb with openbox: its window, its first frame, the
 // arrow keys and Tab through real key events, closing, the error box of a damaged picture, and
-// its size and blocks at the dpi Wine gives its monitor.
+// its size and blocks at the dpi Wine gives its monitor; and the installer, from a silent install
+// to a clean uninstall.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "harness/WindowFixture.h"
 #include "harness/WindowManager.h"
 #include "support/ImageDifference.h"
 #include "windows/FramedShot.h"
+#include "windows/ShellLink.h"
 #include "windows/WindowIcons.h"
 #include "windows/WinePrefix.h"
 
@@ -32,6 +39,7 @@ constexpr int32_t MostSteps = 100;
 
 constexpr std::string_view WindowsProgram = MASKED_SPRITE_WINDOWS_EXE;
 constexpr std::string_view WindowsDamagedProgram = MASKED_SPRITE_WINDOWS_DAMAGED_EXE;
+constexpr std::string_view WindowsInstaller = MASKED_SPRITE_WINDOWS_INSTALLER;
 
 class WineTest : public harness::WindowFixture {
  protected:
@@ -78,8 +86,8 @@ class WineTest : public harness::WindowFixture {
   }
 
   // Starts the program, gives its window the keyboard focus and waits for its first frame.
-  void StartWithFirstFrame() {
-    StartForm(UnderWine(WindowsProgram));
+  void StartWithFirstFrame(std::string_view program = WindowsProgram) {
+    StartForm(UnderWine(program));
     if (HasFatalFailure()) return;
     FocusProgram();
     if (HasFatalFailure()) return;
@@ -165,6 +173,121 @@ TEST_F(WineTest, ADamagedPictureShowsTheErrorBoxAndEndsWithStatusOne) {
   X().PressChord("Return");
   const std::optional<int> status = App->WaitForExit(ExitTimeout);
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+}
+
+namespace fs = std::filesystem;
+
+// How long the installer and the uninstaller may take, and the prefix's processes to end.
+constexpr std::chrono::seconds InstallTimeout{60};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every path on the prefix's drive C:, relative to it.
+std::set<std::string> DriveContents(const fs::path& drive) {
+  std::set<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(drive); it != fs::recursive_directory_iterator();
+       ++it) {
+    paths.insert(fs::relative(it->path(), drive).generic_string());
+  }
+  return paths;
+}
+
+std::vector<std::string> Without(const std::set<std::string>& these,
+                                 const std::set<std::string>& those) {
+  std::vector<std::string> left;
+  std::ranges::set_difference(these, those, std::back_inserter(left));
+  return left;
+}
+
+std::string Lines(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "\n  " + path;
+  return text;
+}
+
+// The key under which the system's settings list the program for the user, as Wine's registry
+// file writes its name.
+constexpr std::string_view UninstallKey =
+    R"([Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\masked-sprite])";
+
+// The installer as a user gets it: installed silently for that user alone (no administrator),
+// with the Start menu's shortcut that starts the program, listed for uninstalling; then
+// uninstalled silently, leaving nothing of it behind.
+TEST_F(WineTest, TheInstallerInstallsForTheUserAndTheUninstallerLeavesNothing) {
+  ASSERT_TRUE(fs::is_regular_file(WindowsInstaller))
+      << "no installer at [" << WindowsInstaller << "]: cmake --workflow --preset windows makes it";
+  EXPECT_NE(
+      ReadBytes(std::string(WindowsInstaller)).find(R"(requestedExecutionLevel level="asInvoker")"),
+      std::string::npos)
+      << "the installer's manifest asks for more than the user's own rights";
+
+  std::vector<std::string> variables = Prefix->Variables();
+  variables.push_back("DISPLAY=" + Server->DisplayName());
+  const std::vector<std::string> environment = harness::CleanEnvironment(variables);
+  const fs::path drive = Prefix->Path() / "drive_c";
+  Prefix->Stop();
+  const std::set<std::string> before = DriveContents(drive);
+
+  const harness::CommandResult install = harness::RunCommand(
+      {"wine", std::string(WindowsInstaller), "/S"}, environment, InstallTimeout);
+  ASSERT_EQ(install.ExitStatus, 0) << install.Output;
+  Prefix->Stop();
+  const std::vector<std::string> added = Without(DriveContents(drive), before);
+  const std::regex shortcutPath(
+      R"(users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Masked Sprite\.lnk)");
+  const auto shortcut = std::ranges::find_if(
+      added, [&](const std::string& path) { return std::regex_match(path, shortcutPath); });
+  ASSERT_NE(shortcut, added.end())
+      << "no shortcut in the user's Start menu; installed:" << Lines(added);
+  const std::string link = ReadBytes(drive / *shortcut);
+  const std::optional<std::string> target =
+      ShellLinkTarget(std::span(reinterpret_cast<const uint8_t*>(link.data()), link.size()));
+  ASSERT_TRUE(target) << "the shortcut names no local program";
+  const std::regex userProgram(
+      R"(C:\\users\\[^\\]+\\AppData\\Local\\Programs\\masked-sprite\\masked-sprite\.exe)",
+      std::regex::icase);
+  EXPECT_TRUE(std::regex_match(*target, userProgram)) << "the shortcut starts " << *target;
+  std::string relative = target->substr(3);
+  std::ranges::replace(relative, '\\', '/');
+  const fs::path program = drive / relative;
+  ASSERT_TRUE(fs::is_regular_file(program))
+      << "the shortcut's target " << *target << " is not there";
+  EXPECT_NE(ReadBytes(Prefix->Path() / "user.reg").find(UninstallKey), std::string::npos)
+      << "the program is not listed for uninstalling";
+
+  StartWithFirstFrame(program.string());
+  if (HasFatalFailure()) return;
+  X().RequestClose(FormWindow);
+  const std::optional<int> status = App->WaitForExit(ExitTimeout);
+  ASSERT_EQ(status, 0) << "the installed program is " << DescribeStatus(status);
+  App.reset();
+
+  const harness::CommandResult uninstall =
+      harness::RunCommand({"wine", (program.parent_path() / "Uninstall.exe").string(), "/S"},
+                          environment, InstallTimeout);
+  ASSERT_EQ(uninstall.ExitStatus, 0) << uninstall.Output;
+  // The uninstaller works from a copy of itself, which goes on after the first has returned:
+  // the prefix's server ends when it has.
+  const harness::CommandResult done =
+      harness::RunCommand({"wineserver", "-w"}, environment, InstallTimeout);
+  ASSERT_EQ(done.ExitStatus, 0) << done.Output;
+  const std::set<std::string> after = DriveContents(drive);
+  // That copy in the user's temporary folder is Windows' to remove, at the next restart, as
+  // for every uninstaller made with NSIS.
+  const std::regex uninstallerCopy(
+      R"(users/[^/]+/(AppData/Local/)?Temp/~nsu[^/]*\.tmp(/Un[^/]*\.exe)?)");
+  std::vector<std::string> left;
+  for (const std::string& path : Without(after, before)) {
+    if (!std::regex_match(path, uninstallerCopy)) left.push_back(path);
+  }
+  EXPECT_TRUE(left.empty()) << "the uninstaller left" << Lines(left);
+  const std::vector<std::string> gone = Without(before, after);
+  EXPECT_TRUE(gone.empty()) << "the install and uninstall took away" << Lines(gone);
+  EXPECT_EQ(ReadBytes(Prefix->Path() / "user.reg").find(UninstallKey), std::string::npos)
+      << "the program is still listed for uninstalling";
 }
 
 using testing_support::InBlocks;

@@ -20,18 +20,6 @@ void Place(platform::PicturePanel& panel, const TwipsPlace& place) {
   panel.Move(place.Left, place.Top, place.Width, place.Height);
 }
 
-// The sprite with its mask as transparency, for the window's icon (top byte alpha).
-platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& mask) {
-  platform::Image icon(sprite.Width(), sprite.Height());
-  for (int32_t y = 0; y < icon.Height(); ++y) {
-    for (int32_t x = 0; x < icon.Width(); ++x) {
-      const bool opaque = x < mask.Width() && y < mask.Height() && mask.At(x, y) == 0;
-      icon.Set(x, y, opaque ? (0xFF000000u | sprite.At(x, y)) : 0u);
-    }
-  }
-  return icon;
-}
-
 }  // namespace
 
 Form1::Form1() : Window("Form1", ClientWidthTwips, ClientHeightTwips) {
@@ -54,7 +42,8 @@ Form1::Form1() : Window("Form1", ClientWidthTwips, ClientHeightTwips) {
   AddPanel(PictureMirror);
   AddPanel(PictureMain);
   for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) AddTimer(*timer);
-  SetIcon(MakeIcon(PictureMain.Picture(), PictureMirror.Picture()));
+  // The sprite with its mask as transparency, in every size, made when the program was built.
+  SetIcon(platform::IconSet(assets::IconsBin().Bytes));
 
   Load = [this] { Form_Load(); };
   PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) {

@@ -68,7 +68,8 @@ class BrowserBackend final : public Backend {
  public:
   ~BrowserBackend() override { StopListening(); }
 
-  void CreateWindow(const std::string& caption, Size clientSize, const Image& /*icon*/) override {
+  void CreateWindow(const std::string& caption, Size clientSize,
+                    const IconSet& /*icons*/) override {
     // The page's own <link rel="icon"> is the icon.
     if (!SetUpCanvas(clientSize.Width, clientSize.Height, OnLayoutChanged, this)) {
       throw CannotOpen("the page has no canvas with the id \"canvas\" that draws in 2D");

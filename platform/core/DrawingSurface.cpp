@@ -23,18 +23,28 @@ std::optional<RasterOp> RasterOpOfCode(uint32_t rop) {
 
 }  // namespace
 
-void DrawingSurface::Reset(Image base) {
+void DrawingSurface::Reset(std::shared_ptr<const Image> base) {
   Base_ = std::move(base);
-  Pixels_ = Base_;
+  Pixels_ = Image();
+  Own_ = false;
   PixelsChanged();
   Drawn_.Clear();
   Changed_.Clear();
-  Changed_.Add(Pixels_.Bounds());
+  Changed_.Add(Base_->Bounds());
+}
+
+Image& DrawingSurface::Writable() {
+  if (!Own_) {
+    Pixels_ = *Base_;
+    Own_ = true;
+  }
+  return Pixels_;
 }
 
 void DrawingSurface::Clear() {
+  // Only an image of its own has been drawn on.
   for (const Rect& r : Drawn_.Rects()) {
-    Pixels_.CopyArea(Base_, r);
+    Pixels_.CopyArea(*Base_, r);
     Changed_.Add(r);
   }
   if (!Drawn_.Empty()) PixelsChanged();
@@ -42,10 +52,10 @@ void DrawingSurface::Clear() {
 }
 
 void DrawingSurface::ClearAll() {
-  Pixels_.CopyArea(Base_, Pixels_.Bounds());
+  if (Own_) Pixels_.CopyArea(*Base_, Pixels_.Bounds());
   PixelsChanged();
   Drawn_.Clear();
-  Changed_.Add(Pixels_.Bounds());
+  Changed_.Add(Base_->Bounds());
 }
 
 std::vector<Rect> DrawingSurface::TakeChanges() {
@@ -63,8 +73,8 @@ Rect DrawingSurface::ActiveArea(RasterOp op) const {
   std::optional<Rect>* cached = op == RasterOp::And  ? &AndArea_
                                 : op == RasterOp::Or ? &OrArea_
                                                      : nullptr;
-  if (cached == nullptr) return Pixels_.Bounds();
-  if (!*cached) *cached = platform::ActiveArea(Pixels_, op);
+  if (cached == nullptr) return Pixels().Bounds();
+  if (!*cached) *cached = platform::ActiveArea(Pixels(), op);
   return **cached;
 }
 
@@ -73,13 +83,13 @@ bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, i
   const std::optional<RasterOp> op = RasterOpOfCode(rop);
   if (!op) return false;
   std::optional<ClippedCopy> copy =
-      ClipCopy(dest.Pixels_.Size(), {destX, destY}, source.Pixels_.Size(),
+      ClipCopy(dest.Pixels().Size(), {destX, destY}, source.Pixels().Size(),
                {sourceX, sourceY, width, height});
   // Only the part of the source that can change a pixel is combined, and only what it covers
   // counts as drawn on: the result is the same, and the next clear restores less.
   if (copy) copy = NarrowToSource(*copy, source.ActiveArea(*op));
   if (!copy) return true;
-  const Rect written = Combine(dest.Pixels_, source.Pixels_, *copy, *op);
+  const Rect written = Combine(dest.Writable(), source.Pixels(), *copy, *op);
   dest.Drawn_.Add(written);
   dest.Changed_.Add(written);
   dest.PixelsChanged();

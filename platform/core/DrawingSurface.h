@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,18 +20,21 @@ constexpr uint32_t SRCPAINT = 0x00EE0086;
 
 // The off-screen image a panel shows: its background and picture (the base) with whatever has
 // been drawn on it. It remembers where it was drawn on, so that clearing restores only those
-// places, and what changed since the panel was last put on screen.
+// places, and what changed since the panel was last put on screen. Until something is drawn on
+// it the image is the base itself, which may be the panel's picture: a picture that nothing
+// draws on is held once.
 class DrawingSurface {
  public:
   // Replaces the base and the image by `base`; everything counts as changed.
-  void Reset(Image base);
+  void Reset(std::shared_ptr<const Image> base);
+  void Reset(Image base) { Reset(std::make_shared<const Image>(std::move(base))); }
   // Restores the image to the base where it was drawn on since the last clear.
   void Clear();
   // Restores the whole image to the base, whatever was drawn.
   void ClearAll();
 
-  const Image& Pixels() const { return Pixels_; }
-  const Image& Base() const { return Base_; }
+  const Image& Pixels() const { return Own_ ? Pixels_ : *Base_; }
+  const Image& Base() const { return *Base_; }
   // Where it was drawn on since the last clear, as one rectangle; empty when nowhere.
   Rect DrawnBounds() const { return Drawn_.Bounds(); }
 
@@ -47,9 +51,13 @@ class DrawingSurface {
   // surface's pixels change, since the sprite and mask are copied from many times.
   Rect ActiveArea(RasterOp op) const;
   void PixelsChanged();
+  // The image to draw on: a copy of the base, made when it is first drawn on.
+  Image& Writable();
 
+  // The image once it has been drawn on; until then Own_ is false and the base stands for it.
   Image Pixels_;
-  Image Base_;
+  bool Own_ = false;
+  std::shared_ptr<const Image> Base_ = std::make_shared<const Image>();
   mutable std::optional<Rect> AndArea_;
   mutable std::optional<Rect> OrArea_;
   RectList Drawn_;    // drawn on since the last clear

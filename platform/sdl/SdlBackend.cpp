@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/Scale.h"
 #include "platform/sdl/Desktop.h"
@@ -99,7 +101,9 @@ class SdlBackend final : public Backend {
     ClientSize_ = clientSize;
     Rescale();
     Place(Framed::NotYet);
-    if (!icons.Empty() && System_->TakesIcon()) SetIcon(icons);
+    // The icons follow the first frame: window managers and task bars take them whenever they
+    // change, and the first frame need not wait for them.
+    if (!icons.Empty() && System_->TakesIcon()) PendingIcons_ = icons;
   }
 
   void ShowWindow() override {
@@ -124,6 +128,7 @@ class SdlBackend final : public Backend {
       if (auto failure = System_->TakeError()) Fail(*failure);
       throw;
     }
+    if (PendingIcons_) SetIcon(*std::exchange(PendingIcons_, std::nullopt));
     if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
@@ -369,6 +374,8 @@ class SdlBackend final : public Backend {
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;
   std::unique_ptr<SdlPresenter> Presenter_;
+  // The window's icons until the first frame is on screen.
+  std::optional<IconSet> PendingIcons_;
 };
 
 }  // namespace

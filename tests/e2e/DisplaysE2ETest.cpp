@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -456,24 +457,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, ErrorBox, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
 
 // Window managers choose the icon size they show from _NET_WM_ICON (IceWM ignores, and KWin
-// squeezes, an icon that is not square): every size, each square and not empty.
+// squeezes, an icon that is not square): every size, each square and not empty. The icon
+// follows the first frame, written in pieces, so the test waits for all of it.
 TEST_F(DisplayTest, NetWmIconHoldsSquareIconsOfEverySize) {
   StartServer({});
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
+  size_t whole = 0;
+  for (const int32_t side : platform::WindowIconSizes)
+    whole += 2 + static_cast<size_t>(side) * side;
   Display* display = X().Native();
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, left = 0;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(display, FormWindow, XInternAtom(display, "_NET_WM_ICON", False), 0,
-                               1 << 24, False, XA_CARDINAL, &type, &format, &count, &left, &data),
-            Success);
-  ASSERT_NE(data, nullptr) << "the window has no _NET_WM_ICON";
-  // Xlib hands 32-bit properties back as longs.
-  const std::vector<long> values(reinterpret_cast<long*>(data),
-                                 reinterpret_cast<long*>(data) + count);
-  XFree(data);
+  const Atom netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+  std::vector<long> values;
+  const auto deadline = std::chrono::steady_clock::now() + harness::ScreenTimeout;
+  while (values.size() < whole && std::chrono::steady_clock::now() < deadline) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, FormWindow, netWmIcon, 0, 1 << 24, False, XA_CARDINAL,
+                                 &type, &format, &count, &left, &data),
+              Success);
+    // Xlib hands 32-bit properties back as longs.
+    if (data != nullptr) {
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+      XFree(data);
+    }
+    if (values.size() < whole) std::this_thread::sleep_for(harness::PollInterval);
+  }
+  ASSERT_FALSE(values.empty()) << "the window has no _NET_WM_ICON";
   std::vector<int32_t> sides;
   size_t at = 0;
   while (at + 2 <= values.size()) {

@@ -233,7 +233,8 @@ class X11WindowSystem final : public WindowSystem {
     if (x11.Connection == nullptr) return false;
     const std::span<const uint8_t> packed = icons.Packed();
     constexpr size_t WordBytes = 4;
-    constexpr size_t PieceWords = 4096;
+    // Each piece tells the window manager that the property changed, so there are few.
+    constexpr size_t PieceWords = 16384;
     std::vector<long> piece;
     piece.reserve(PieceWords);
     const Atom netWmIcon = XInternAtom(x11.Connection, "_NET_WM_ICON", False);

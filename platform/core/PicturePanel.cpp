@@ -49,14 +49,7 @@ void PicturePanel::Rebuild() {
     Outer_.Height = Picture_->Height() + 2 * BorderPixels;
   }
   const Rect client = ClientRect();
-  // A picture that covers the whole client area is the base as it stands.
-  if (!Picture_->Empty() && Picture_->Size() == Size{client.Width, client.Height}) {
-    Surface_.Reset(Picture_);
-    return;
-  }
-  Image base(client.Width, client.Height, BackColor_);
-  base.Draw(*Picture_, {0, 0});
-  Surface_.Reset(std::move(base));
+  Surface_.Reset(Picture_, BackColor_, {client.Width, client.Height});
 }
 
 }  // namespace platform

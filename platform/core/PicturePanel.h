@@ -89,7 +89,7 @@ class PicturePanel {
   std::string Name_;
   PanelHost* Host_ = nullptr;
   Rect Outer_;
-  // Shared with the drawing surface's base where the picture fills the client area.
+  // Shared with the drawing surface, which restores its base from it.
   std::shared_ptr<const Image> Picture_ = std::make_shared<const Image>();
   Color BackColor_ = ButtonFaceColor;
   bool AutoSize_ = false;

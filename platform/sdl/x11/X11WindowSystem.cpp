@@ -234,7 +234,7 @@ class X11WindowSystem final : public WindowSystem {
     const std::span<const uint8_t> packed = icons.Packed();
     constexpr size_t WordBytes = 4;
     // Each piece tells the window manager that the property changed, so there are few.
-    constexpr size_t PieceWords = 16384;
+    constexpr size_t PieceWords = 8192;
     std::vector<long> piece;
     piece.reserve(PieceWords);
     const Atom netWmIcon = XInternAtom(x11.Connection, "_NET_WM_ICON", False);

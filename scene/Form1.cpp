@@ -7,6 +7,7 @@
 #include "platform/core/DrawingSurface.h"
 #include "platform/core/Keys.h"
 #include "platform/picture/PictureDecoder.h"
+#include "scene/WindowIcons.h"
 
 namespace scene {
 
@@ -42,8 +43,7 @@ Form1::Form1() : Window("Form1", ClientWidthTwips, ClientHeightTwips) {
   AddPanel(PictureMirror);
   AddPanel(PictureMain);
   for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) AddTimer(*timer);
-  // The sprite with its mask as transparency, in every size, made when the program was built.
-  SetIcon(platform::IconSet(assets::IconsBin().Bytes));
+  SetIcon(WindowIcons());
 
   Load = [this] { Form_Load(); };
   PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) {

@@ -32,6 +32,10 @@ using harness::DescribeStatus;
 using harness::ExitTimeout;
 using harness::ScreenTimeout;
 using harness::WindowTimeout;
+// How far above the client area the title bar is looked for, and how far up from the bottom of
+// the screen the task bar.
+constexpr int32_t TitleBarSearchRows = 40;
+constexpr int32_t TaskBarSearchRows = 40;
 // In sanitizer builds, what the Wayland libraries under SDL leave at exit (see the file); the
 // whole stack is taken, since the frames of unloaded libraries have no module to match.
 constexpr const char* WaylandLeakSuppressions =
@@ -229,6 +233,47 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
     EXPECT_GE(client->X, 0);
     EXPECT_GT(client->Y, 0) << "the title bar is off the top of the screen";
   }
+}
+
+// IceWM takes the icon that follows the first frame: the sprite shows in the window's title bar
+// and in its task bar button, in the icon's exact colour where it is opaque.
+TEST_F(DisplayTest, IceWmShowsTheIconInTheTitleBarAndTheTaskBar) {
+  StartServer({});
+  const harness::WindowManager manager(*Server, harness::WindowManagerKind::IceWm);
+  StartOnX(Server->DisplayName());
+  if (HasFatalFailure()) return;
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_TRUE(WaitForScreen(first) == first);
+  const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
+  ASSERT_TRUE(client);
+  Display* display = X().Native();
+  const WindowId root = DefaultRootWindow(display);
+  const int32_t screenHeight = DisplayHeight(display, DefaultScreen(display));
+  // The title bar is above the client area, the task bar along the bottom of the screen, below
+  // the window.
+  const platform::Rect titleBar{client->X, std::max(0, client->Y - TitleBarSearchRows),
+                                client->Width, std::min(client->Y, TitleBarSearchRows)};
+  const platform::Rect taskBar{0, screenHeight - TaskBarSearchRows,
+                               DisplayWidth(display, DefaultScreen(display)), TaskBarSearchRows};
+  ASSERT_GT(taskBar.Y, client->Y + client->Height) << "the window covers the task bar";
+  const auto shows = [&](const platform::Rect& area) {
+    const std::optional<platform::Image> shot = X().Screenshot(root, area);
+    if (!shot) return false;
+    for (int32_t y = 0; y < shot->Height(); ++y) {
+      for (int32_t x = 0; x < shot->Width(); ++x) {
+        if (shot->At(x, y) == scene::testing_support::SpriteColor) return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + harness::ScreenTimeout;
+  while (!(shows(titleBar) && shows(taskBar)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(harness::PollInterval);
+  }
+  EXPECT_TRUE(shows(titleBar)) << "no icon in the title bar; the screen is "
+                               << Keep(*X().Screenshot(root), "screen");
+  EXPECT_TRUE(shows(taskBar)) << "no icon in the task bar; the screen is "
+                              << Keep(*X().Screenshot(root), "screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include "platform/core/DrawingSurface.h"
 #include "platform/core/Keys.h"
 #include "platform/picture/PictureDecoder.h"
+#include "scene/WindowIcons.h"
 
 namespace scene {
 
@@ -18,18 +19,6 @@ platform::Image Decode(const assets::EmbeddedFile& file) {
 
 void Place(platform::PicturePanel& panel, const TwipsPlace& place) {
   panel.Move(place.Left, place.Top, place.Width, place.Height);
-}
-
-// The sprite with its mask as transparency, for the window's icon (top byte alpha).
-platform::Image MakeIcon(const platform::Image& sprite, const platform::Image& mask) {
-  platform::Image icon(sprite.Width(), sprite.Height());
-  for (int32_t y = 0; y < icon.Height(); ++y) {
-    for (int32_t x = 0; x < icon.Width(); ++x) {
-      const bool opaque = x < mask.Width() && y < mask.Height() && mask.At(x, y) == 0;
-      icon.Set(x, y, opaque ? (0xFF000000u | sprite.At(x, y)) : 0u);
-    }
-  }
-  return icon;
 }
 
 }  // namespace
@@ -54,7 +43,7 @@ Form1::Form1() : Window("Form1", ClientWidthTwips, ClientHeightTwips) {
   AddPanel(PictureMirror);
   AddPanel(PictureMain);
   for (platform::Timer* timer : {&Timer37, &Timer38, &Timer39, &Timer40}) AddTimer(*timer);
-  SetIcon(MakeIcon(PictureMain.Picture(), PictureMirror.Picture()));
+  SetIcon(WindowIcons());
 
   Load = [this] { Form_Load(); };
   PictureFloor.KeyDown = [this](int16_t& code, int16_t shift) {

@@ -30,7 +30,7 @@ displays=(weston wayland-utils openbox)
 # Wayland desktops nested in Xvfb too: sway and kwin at several scales, cage with its defaults,
 # wtype's virtual keyboard; xrandr to turn RandR outputs off; zenity, which SDL's error box
 # uses where a GNOME desktop has it, so that the suite runs as it would there.
-displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity)
+displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity icewm)
 # The memcheck test runs the program under valgrind; the sanitizer build skips it, and g++'s
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)

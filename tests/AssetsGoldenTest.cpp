@@ -46,6 +46,7 @@ constexpr GoldenFile GoldenFiles[] = {
     {"assets/floor.jpg", Match::JpegPixelsAndMarkers},
     {"assets/sprite.bmp", Match::Bytes},
     {"assets/mask.bmp", Match::Bytes},
+    {"assets/icons.bin", Match::Bytes},
     {"packaging/masked-sprite.xpm", Match::Bytes},
     {"packaging/masked-sprite-16.png", Match::Bytes},
     {"packaging/masked-sprite-24.png", Match::Bytes},

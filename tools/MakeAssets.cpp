@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "assets/Palette.h"
-#include "platform/picture/BmpLayout.h"
+#include "platform/core/IconSet.h"
 #include "platform/core/Image.h"
 #include "platform/core/SquareIcons.h"
+#include "platform/picture/BmpLayout.h"
 #include "platform/picture/TurboJpegHandle.h"
 #include "tools/Png.h"
 
@@ -727,6 +728,20 @@ void WriteWindowsIcon(const std::filesystem::path& iconDir, const RgbImage& spri
   WriteFile(iconDir / "windows" / "masked-sprite.ico", EncodeIco(images));
 }
 
+// --- The window's icons --------------------------------------------------------------------
+
+// Writes icons.bin, the square icons the program gives its window in every size window
+// managers pick from, packed as it embeds and hands them on; made here because the sprite and
+// mask they come from never change, so the program does no resampling as it starts.
+void WriteWindowIcons(const std::filesystem::path& outDir, const RgbImage& sprite,
+                      const RgbImage& mask) {
+  const platform::Image square = MakeSquareIcon(sprite, mask);
+  std::vector<platform::Image> icons;
+  for (const int32_t size : platform::WindowIconSizes)
+    icons.push_back(platform::BoxResample(square, size));
+  WriteFile(outDir / "icons.bin", platform::PackIcons(icons));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -750,6 +765,7 @@ int main(int argc, char** argv) {
     WriteFile(iconDir / "masked-sprite.xpm", EncodeXpm(sprite));
     WriteMenuIcons(iconDir, sprite, MakeMask());
     WriteWindowsIcon(iconDir, sprite, MakeMask());
+    WriteWindowIcons(outDir, sprite, MakeMask());
   } catch (const std::exception& error) {
     std::cerr << "make-assets: " << error.what() << '\n';
     return 1;

@@ -69,7 +69,7 @@ class BrowserBackend final : public Backend {
   ~BrowserBackend() override { StopListening(); }
 
   void CreateWindow(const std::string& /*caption*/, Size clientSize,
-                    const Image& /*icon*/) override {
+                    const IconSet& /*icons*/) override {
     // The page's own <title> and <link rel="icon"> name the program and show its icon: the
     // window has no title bar of its own on the page.
     if (!SetUpCanvas(clientSize.Width, clientSize.Height, OnLayoutChanged, this)) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Event.h"
+#include "platform/core/IconSet.h"
 #include "platform/core/Image.h"
 
 namespace platform {
@@ -21,9 +22,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Creates the window hidden, with its client area `clientSize` pixels and `icon` (which may
+  // Creates the window hidden, with its client area `clientSize` pixels and `icons` (which may
   // be empty) as its icon. Throws std::runtime_error ("cannot open the window: ...").
-  virtual void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) = 0;
+  virtual void CreateWindow(const std::string& caption, Size clientSize, const IconSet& icons) = 0;
   // Shows the window for the first time, centred on the screen.
   virtual void ShowWindow() = 0;
   // Puts the given areas of `frame` (the whole client area) on screen at once; a panel's

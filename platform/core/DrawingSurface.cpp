@@ -1,6 +1,7 @@
 // A panel's persistent image and the bitwise copy between such images.
 #include "platform/core/DrawingSurface.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -23,18 +24,58 @@ std::optional<RasterOp> RasterOpOfCode(uint32_t rop) {
 
 }  // namespace
 
-void DrawingSurface::Reset(Image base) {
-  Base_ = std::move(base);
-  Pixels_ = Base_;
+void DrawingSurface::Reset(std::shared_ptr<const Image> picture, Color background, Size size) {
+  Picture_ = std::move(picture);
+  Background_ = background;
+  Size_ = size;
+  MadeBase_.reset();
+  Pixels_ = Image();
+  Own_ = false;
   PixelsChanged();
   Drawn_.Clear();
   Changed_.Clear();
-  Changed_.Add(Pixels_.Bounds());
+  Changed_.Add({0, 0, Size_.Width, Size_.Height});
+}
+
+const Image& DrawingSurface::Base() const {
+  if (Picture_->Size() == Size_) return *Picture_;
+  if (!MadeBase_) {
+    MadeBase_.emplace(Size_.Width, Size_.Height);
+    RestoreBase(*MadeBase_, MadeBase_->Bounds());
+  }
+  return *MadeBase_;
+}
+
+void DrawingSurface::RestoreBase(Image& image, const Rect& area) const {
+  // The picture lies at the top-left; the background shows right of it and below it.
+  const Rect picture = Intersect(area, Picture_->Bounds());
+  image.CopyArea(*Picture_, picture);
+  const int32_t pictureRight = std::max(area.X, Picture_->Width());
+  const int32_t pictureBottom = std::max(area.Y, Picture_->Height());
+  const Rect right{pictureRight, area.Y, area.Right() - pictureRight, area.Height};
+  const Rect below{area.X, pictureBottom, std::min(area.Right(), pictureRight) - area.X,
+                   area.Bottom() - pictureBottom};
+  if (!right.Empty()) image.Fill(right, Background_);
+  if (!below.Empty()) image.Fill(below, Background_);
+}
+
+Image& DrawingSurface::Writable() {
+  if (!Own_) {
+    if (MadeBase_ || Picture_->Size() == Size_) {
+      Pixels_ = Base();
+    } else {
+      Pixels_ = Image(Size_.Width, Size_.Height);
+      RestoreBase(Pixels_, Pixels_.Bounds());
+    }
+    Own_ = true;
+  }
+  return Pixels_;
 }
 
 void DrawingSurface::Clear() {
+  // Only an image of its own has been drawn on.
   for (const Rect& r : Drawn_.Rects()) {
-    Pixels_.CopyArea(Base_, r);
+    RestoreBase(Pixels_, r);
     Changed_.Add(r);
   }
   if (!Drawn_.Empty()) PixelsChanged();
@@ -42,10 +83,10 @@ void DrawingSurface::Clear() {
 }
 
 void DrawingSurface::ClearAll() {
-  Pixels_.CopyArea(Base_, Pixels_.Bounds());
+  if (Own_) RestoreBase(Pixels_, Pixels_.Bounds());
   PixelsChanged();
   Drawn_.Clear();
-  Changed_.Add(Pixels_.Bounds());
+  Changed_.Add({0, 0, Size_.Width, Size_.Height});
 }
 
 std::vector<Rect> DrawingSurface::TakeChanges() {
@@ -63,8 +104,8 @@ Rect DrawingSurface::ActiveArea(RasterOp op) const {
   std::optional<Rect>* cached = op == RasterOp::And  ? &AndArea_
                                 : op == RasterOp::Or ? &OrArea_
                                                      : nullptr;
-  if (cached == nullptr) return Pixels_.Bounds();
-  if (!*cached) *cached = platform::ActiveArea(Pixels_, op);
+  if (cached == nullptr) return Pixels().Bounds();
+  if (!*cached) *cached = platform::ActiveArea(Pixels(), op);
   return **cached;
 }
 
@@ -73,13 +114,12 @@ bool BitBlt(DrawingSurface& dest, int32_t destX, int32_t destY, int32_t width, i
   const std::optional<RasterOp> op = RasterOpOfCode(rop);
   if (!op) return false;
   std::optional<ClippedCopy> copy =
-      ClipCopy(dest.Pixels_.Size(), {destX, destY}, source.Pixels_.Size(),
-               {sourceX, sourceY, width, height});
+      ClipCopy(dest.Size_, {destX, destY}, source.Size_, {sourceX, sourceY, width, height});
   // Only the part of the source that can change a pixel is combined, and only what it covers
   // counts as drawn on: the result is the same, and the next clear restores less.
   if (copy) copy = NarrowToSource(*copy, source.ActiveArea(*op));
   if (!copy) return true;
-  const Rect written = Combine(dest.Pixels_, source.Pixels_, *copy, *op);
+  const Rect written = Combine(dest.Writable(), source.Pixels(), *copy, *op);
   dest.Drawn_.Add(written);
   dest.Changed_.Add(written);
   dest.PixelsChanged();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,18 +20,30 @@ constexpr uint32_t SRCPAINT = 0x00EE0086;
 
 // The off-screen image a panel shows: its background and picture (the base) with whatever has
 // been drawn on it. It remembers where it was drawn on, so that clearing restores only those
-// places, and what changed since the panel was last put on screen.
+// places, and what changed since the panel was last put on screen. The base is kept as the
+// panel's picture and background, never as a copy of them: until something is drawn on it the
+// image is the picture itself where that is the image's size, and clearing restores from the
+// picture.
 class DrawingSurface {
  public:
-  // Replaces the base and the image by `base`; everything counts as changed.
-  void Reset(Image base);
+  // Makes the base `picture` drawn at the top-left of `size` pixels of `background`, and the
+  // image the base; everything counts as changed.
+  void Reset(std::shared_ptr<const Image> picture, Color background, Size size);
+  // The same with `base` as the whole base.
+  void Reset(Image base) {
+    const Size size = base.Size();
+    Reset(std::make_shared<const Image>(std::move(base)), 0, size);
+  }
   // Restores the image to the base where it was drawn on since the last clear.
   void Clear();
   // Restores the whole image to the base, whatever was drawn.
   void ClearAll();
 
-  const Image& Pixels() const { return Pixels_; }
-  const Image& Base() const { return Base_; }
+  const Image& Pixels() const { return Own_ ? Pixels_ : Base(); }
+  // The base as one image: the picture itself where it has the image's size, else made when
+  // first asked for.
+  const Image& Base() const;
+  Size ImageSize() const { return Size_; }
   // Where it was drawn on since the last clear, as one rectangle; empty when nowhere.
   Rect DrawnBounds() const { return Drawn_.Bounds(); }
 
@@ -47,9 +60,19 @@ class DrawingSurface {
   // surface's pixels change, since the sprite and mask are copied from many times.
   Rect ActiveArea(RasterOp op) const;
   void PixelsChanged();
+  // The image to draw on: the base, made when it is first drawn on.
+  Image& Writable();
+  // Puts the base's pixels of `area` into `image`.
+  void RestoreBase(Image& image, const Rect& area) const;
 
+  // The image once it has been drawn on; until then Own_ is false and the base stands for it.
   Image Pixels_;
-  Image Base_;
+  bool Own_ = false;
+  std::shared_ptr<const Image> Picture_ = std::make_shared<const Image>();
+  Color Background_ = 0;
+  Size Size_;
+  // The base as one image where the picture is not that, once asked for.
+  mutable std::optional<Image> MadeBase_;
   mutable std::optional<Rect> AndArea_;
   mutable std::optional<Rect> OrArea_;
   RectList Drawn_;    // drawn on since the last clear

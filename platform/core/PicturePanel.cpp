@@ -19,7 +19,7 @@ void PicturePanel::Move(int32_t leftTwips, int32_t topTwips, int32_t widthTwips,
 }
 
 void PicturePanel::SetPicture(Image picture) {
-  Picture_ = std::move(picture);
+  Picture_ = std::make_shared<const Image>(std::move(picture));
   Rebuild();
 }
 
@@ -44,14 +44,12 @@ void PicturePanel::Refresh() {
 }
 
 void PicturePanel::Rebuild() {
-  if (AutoSize_ && !Picture_.Empty()) {
-    Outer_.Width = Picture_.Width() + 2 * BorderPixels;
-    Outer_.Height = Picture_.Height() + 2 * BorderPixels;
+  if (AutoSize_ && !Picture_->Empty()) {
+    Outer_.Width = Picture_->Width() + 2 * BorderPixels;
+    Outer_.Height = Picture_->Height() + 2 * BorderPixels;
   }
   const Rect client = ClientRect();
-  Image base(client.Width, client.Height, BackColor_);
-  base.Draw(Picture_, {0, 0});
-  Surface_.Reset(std::move(base));
+  Surface_.Reset(Picture_, BackColor_, {client.Width, client.Height});
 }
 
 }  // namespace platform

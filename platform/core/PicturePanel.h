@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/DrawingSurface.h"
@@ -45,7 +46,7 @@ class PicturePanel {
 
   // The picture is drawn unscaled at the top-left of the client area over the background.
   void SetPicture(Image picture);
-  const Image& Picture() const { return Picture_; }
+  const Image& Picture() const { return *Picture_; }
   void SetBackColor(Color color);
   // Sizing to the picture: the outer size becomes the picture's size plus the border.
   void SetAutoSize(bool on);
@@ -88,7 +89,8 @@ class PicturePanel {
   std::string Name_;
   PanelHost* Host_ = nullptr;
   Rect Outer_;
-  Image Picture_;
+  // Shared with the drawing surface, which restores its base from it.
+  std::shared_ptr<const Image> Picture_ = std::make_shared<const Image>();
   Color BackColor_ = ButtonFaceColor;
   bool AutoSize_ = false;
   bool AutoRedraw_ = false;

@@ -1,4 +1,4 @@
-// Square window icons in the sizes desktops show, made from the window's one icon.
+// Square window icons in the sizes desktops show, made from one icon when the program is built.
 #include "platform/core/SquareIcons.h"
 
 #include <algorithm>
@@ -54,14 +54,6 @@ Image BoxResample(const Image& source, int size) {
     }
   }
   return out;
-}
-
-std::vector<Image> SquareIcons(const Image& icon) {
-  std::vector<Image> icons;
-  if (icon.Empty()) return icons;
-  const Image square = CenteredInSquare(icon);
-  for (const int32_t size : WindowIconSizes) icons.push_back(BoxResample(square, size));
-  return icons;
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Square window icons in the sizes desktops show, made from the window's one icon.
+// Square window icons in the sizes desktops show, made from one icon when the program is built.
 #pragma once
 
 #include <array>
@@ -18,8 +18,5 @@ Image CenteredInSquare(const Image& icon);
 
 // An area-averaged (box) resample of a square image to `size` x `size`, alpha-weighted.
 Image BoxResample(const Image& source, int size);
-
-// `icon` as square icons of each of WindowIconSizes, smallest first; none for an empty icon.
-std::vector<Image> SquareIcons(const Image& icon);
 
 }  // namespace platform

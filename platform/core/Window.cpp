@@ -51,12 +51,13 @@ void Window::Open(EventLoopKey, Backend& backend) {
   const std::vector<PicturePanel*> order = TabOrder();
   Focus_ = order.empty() ? nullptr : order.front();
   if (Load) Load();
-  Compose(Frame_.Bounds());
 }
 
 void Window::Show(EventLoopKey) {
   Backend_->ShowWindow();
   Shown_ = true;
+  // Nothing was composed while the window was hidden: the first frame is composed here, once,
+  // with whatever Load drew.
   RepaintAll();
 }
 
@@ -107,7 +108,6 @@ void Window::HandleEvent(EventLoopKey, const Event& event) {
     case EventKind::Resized:
       // Nothing moves with the window's size; only the area that is shown changes.
       Frame_ = Image(std::max(0, event.NewSize.Width), std::max(0, event.NewSize.Height));
-      Compose(Frame_.Bounds());
       RepaintAll();
       break;
     case EventKind::Exposed:
@@ -202,6 +202,9 @@ void Window::PaintPanel(const PicturePanel& panel, const Rect& clip) {
 }
 
 void Window::Repaint(std::vector<Rect> areas) {
+  // Until the window is shown nothing of the frame is on screen, and the first frame is
+  // composed whole as it is shown.
+  if (!Shown_) return;
   std::erase_if(areas, [](const Rect& r) { return r.Empty(); });
   for (const Rect& r : areas) Compose(r);
   // Every repaint reaches the backend, even a panel's refresh with nothing new to show.

@@ -9,6 +9,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Event.h"
 #include "platform/core/EventLoopKey.h"
+#include "platform/core/IconSet.h"
 #include "platform/core/Image.h"
 #include "platform/core/PicturePanel.h"
 #include "platform/core/Timer.h"
@@ -25,9 +26,9 @@ class Window : public PanelHost {
 
   const std::string& Caption() const { return Caption_; }
   Size ClientSize() const { return ClientSize_; }
-  // The icon the window system shows for the window; may stay empty.
-  void SetIcon(Image icon) { Icon_ = std::move(icon); }
-  const Image& Icon() const { return Icon_; }
+  // The square icons the window system shows for the window; may stay empty.
+  void SetIcon(IconSet icons) { Icon_ = std::move(icons); }
+  const IconSet& Icon() const { return Icon_; }
 
   // Raised once, after the controls exist and before the window is first shown.
   std::function<void()> Load;
@@ -45,7 +46,8 @@ class Window : public PanelHost {
 
   // The event loop's side.
   //
-  // Gives the first focus, raises Load and composes the first frame; Show then puts it on screen.
+  // Gives the first focus and raises Load; Show then composes the first frame and puts it on
+  // screen.
   void Open(EventLoopKey, Backend& backend);
   void Show(EventLoopKey);
   void HandleEvent(EventLoopKey, const Event& event);
@@ -67,7 +69,7 @@ class Window : public PanelHost {
 
   std::string Caption_;
   Size ClientSize_;
-  Image Icon_;
+  IconSet Icon_;
   std::vector<PicturePanel*> Panels_;  // front to back
   std::vector<Timer*> Timers_;
   PicturePanel* Focus_ = nullptr;

@@ -8,10 +8,11 @@ namespace platform {
 // The virtual clock starts well away from zero so that no arithmetic on it goes negative.
 HeadlessBackend::HeadlessBackend() : Now_(std::chrono::hours{1}) {}
 
-void HeadlessBackend::CreateWindow(const std::string& caption, Size clientSize, const Image& icon) {
+void HeadlessBackend::CreateWindow(const std::string& caption, Size clientSize,
+                                   const IconSet& icons) {
   Caption_ = caption;
   ClientSize_ = clientSize;
-  Icon_ = icon;
+  Icon_ = icons;
   Screen_ = Image(clientSize.Width, clientSize.Height);
 }
 

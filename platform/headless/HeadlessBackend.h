@@ -13,7 +13,7 @@ class HeadlessBackend : public Backend {
  public:
   HeadlessBackend();
 
-  void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override;
+  void CreateWindow(const std::string& caption, Size clientSize, const IconSet& icons) override;
   void ShowWindow() override { Shown_ = true; }
   void Present(const Image& frame, std::span<const Rect> areas) override;
   TimePoint Now() override { return Now_; }
@@ -33,7 +33,7 @@ class HeadlessBackend : public Backend {
 
   const std::string& Caption() const { return Caption_; }
   Size ClientSize() const { return ClientSize_; }
-  const Image& Icon() const { return Icon_; }
+  const IconSet& Icon() const { return Icon_; }
   bool Shown() const { return Shown_; }
   // What is on the virtual screen: the frame's pixels as they were presented.
   const Image& Screen() const { return Screen_; }
@@ -50,7 +50,7 @@ class HeadlessBackend : public Backend {
   std::deque<Event> Queue_;
   std::string Caption_;
   Size ClientSize_;
-  Image Icon_;
+  IconSet Icon_;
   bool Shown_ = false;
   Image Screen_;
   int PresentCount_ = 0;

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/Scale.h"
-#include "platform/core/SquareIcons.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Exits.h"
 #include "platform/sdl/Sdl.h"
@@ -74,7 +75,7 @@ class SdlBackend final : public Backend {
     if (SdlStarted_) SDL_Quit();
   }
 
-  void CreateWindow(const std::string& caption, Size clientSize, const Image& icon) override {
+  void CreateWindow(const std::string& caption, Size clientSize, const IconSet& icons) override {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -100,7 +101,9 @@ class SdlBackend final : public Backend {
     ClientSize_ = clientSize;
     Rescale();
     Place(Framed::NotYet);
-    if (!icon.Empty() && System_->TakesIcon()) SetIcon(icon);
+    // The icons follow the first frame: window managers and task bars take them whenever they
+    // change, and the first frame need not wait for them.
+    if (!icons.Empty() && System_->TakesIcon()) PendingIcons_ = icons;
   }
 
   void ShowWindow() override {
@@ -125,6 +128,7 @@ class SdlBackend final : public Backend {
       if (auto failure = System_->TakeError()) Fail(*failure);
       throw;
     }
+    if (PendingIcons_) SetIcon(*std::exchange(PendingIcons_, std::nullopt));
     if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
@@ -340,25 +344,24 @@ class SdlBackend final : public Backend {
 
   // Square icons in every size the desktops show, the largest as SDL's main image and the
   // others as its alternates, so that no window manager or task bar squeezes or blurs one.
-  void SetIcon(const Image& icon) {
-    const std::vector<Image> icons = SquareIcons(icon);
-    if (icons.empty()) return;
-    // The icons' top byte is their alpha.
-    const auto surfaceOf = [](const Image& image) {
-      return SDL_CreateSurfaceFrom(image.Width(), image.Height(), SDL_PIXELFORMAT_ARGB8888,
-                                   const_cast<Color*>(image.Row(0)), image.Pitch() * 4);
+  void SetIcon(const IconSet& icons) {
+    if (System_->WritesIcons(Window_, icons)) return;
+    // The icons' words are little-endian ARGB, which is BGRA byte by byte. SDL only reads the
+    // pixels of a surface made over them, and copies what it keeps.
+    const auto surfaceOf = [](const SquareIcon& icon) {
+      return SDL_CreateSurfaceFrom(icon.Side, icon.Side, SDL_PIXELFORMAT_BGRA32,
+                                   const_cast<uint8_t*>(icon.Pixels.data()), icon.Side * 4);
     };
-    SDL_Surface* main = surfaceOf(icons.back());
+    SDL_Surface* main = surfaceOf(icons.Icons().back());
     if (main == nullptr) return;  // a missing icon is no reason to stop
-    for (size_t i = 0; i + 1 < icons.size(); ++i) {
-      SDL_Surface* alternate = surfaceOf(icons[i]);
+    for (size_t i = 0; i + 1 < icons.Icons().size(); ++i) {
+      SDL_Surface* alternate = surfaceOf(icons.Icons()[i]);
       if (alternate == nullptr) continue;
       SDL_AddSurfaceAlternateImage(main, alternate);
       SDL_DestroySurface(alternate);
     }
     SDL_SetWindowIcon(Window_, main);
     SDL_DestroySurface(main);
-    System_->IconsSet(Window_, icons);
   }
 
   bool SdlStarted_ = false;
@@ -371,6 +374,8 @@ class SdlBackend final : public Backend {
   std::unique_ptr<WindowSystem> System_;
   SDL_Window* Window_ = nullptr;
   std::unique_ptr<SdlPresenter> Presenter_;
+  // The window's icons until the first frame is on screen.
+  std::optional<IconSet> PendingIcons_;
 };
 
 }  // namespace

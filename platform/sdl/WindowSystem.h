@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/IconSet.h"
 #include "platform/core/Image.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlPresenter.h"
@@ -42,9 +43,9 @@ class WindowSystem {
   // Called once the window was asked to show: whatever the window system needs to bring it on
   // screen.
   virtual void WindowShown(SDL_Window*) {}
-  // Called after SDL was given the window's icons (square, smallest first): whatever SDL leaves
-  // out of them.
-  virtual void IconsSet(SDL_Window*, const std::vector<Image>&) {}
+  // Gives the window its icons itself and says so, where SDL would leave some out; otherwise
+  // SDL is given them.
+  virtual bool WritesIcons(SDL_Window*, const IconSet&) { return false; }
   // An error the window system reported since the last call, worded for the user.
   virtual std::optional<std::string> TakeError() { return std::nullopt; }
   // Whether another program destroyed the window (which SDL does not report).

@@ -152,9 +152,10 @@ TEST_F(Cage, WithItsDefaultOptionsShowsTheWindow) {
 // A window that draws through shared memory needs no GL stack on Wayland.
 // Resident memory on Wayland against X11. No GL library is loaded for a window that never
 // draws with GL (with one, 80 MiB on weston). Where the compositor draws the title bar (sway),
-// the program is within 1.5 times its X11 size; where the client must draw it (weston), libdecor's
-// cairo plugin and what it loads (glib, pango, cairo, fontconfig and the fonts: about 12 MiB)
-// come on top, within 2.2 times.
+// the program is within 5/3 of its X11 size (1.5 while X11's start made copies of the icons that
+// Wayland never had: 21.6 against 15.1 MiB then, 21.3 against 13.5 now); where the client must
+// draw it (weston), libdecor's cairo plugin and what it loads (glib, pango, cairo, fontconfig and
+// the fonts: about 12 MiB) come on top, within 2.2 times.
 struct MemoryCase {
   const char* Name;
   std::optional<CompositorKind> Kind;  // weston when none
@@ -201,7 +202,7 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, Memory,
-    ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 3, 2},
+    ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 5, 3},
                       MemoryCase{"WestonWithLibdecorsTitleBar", std::nullopt, 11, 5}),
     [](const auto& info) { return std::string(info.param.Name); });
 

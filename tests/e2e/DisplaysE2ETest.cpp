@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ using harness::DescribeStatus;
 using harness::ExitTimeout;
 using harness::ScreenTimeout;
 using harness::WindowTimeout;
+// How far above the client area the title bar is looked for, and how far up from the bottom of
+// the screen the task bar.
+constexpr int32_t TitleBarSearchRows = 40;
+constexpr int32_t TaskBarSearchRows = 40;
 // In sanitizer builds, what the Wayland libraries under SDL leave at exit (see the file); the
 // whole stack is taken, since the frames of unloaded libraries have no module to match.
 constexpr const char* WaylandLeakSuppressions =
@@ -229,6 +234,47 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
     EXPECT_GE(client->X, 0);
     EXPECT_GT(client->Y, 0) << "the title bar is off the top of the screen";
   }
+}
+
+// IceWM takes the icon that follows the first frame: the sprite shows in the window's title bar
+// and in its task bar button, in the icon's exact colour where it is opaque.
+TEST_F(DisplayTest, IceWmShowsTheIconInTheTitleBarAndTheTaskBar) {
+  StartServer({});
+  const harness::WindowManager manager(*Server, harness::WindowManagerKind::IceWm);
+  StartOnX(Server->DisplayName());
+  if (HasFatalFailure()) return;
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_TRUE(WaitForScreen(first) == first);
+  const std::optional<platform::Rect> client = X().ClientGeometry(FormWindow);
+  ASSERT_TRUE(client);
+  Display* display = X().Native();
+  const WindowId root = DefaultRootWindow(display);
+  const int32_t screenHeight = DisplayHeight(display, DefaultScreen(display));
+  // The title bar is above the client area, the task bar along the bottom of the screen, below
+  // the window.
+  const platform::Rect titleBar{client->X, std::max(0, client->Y - TitleBarSearchRows),
+                                client->Width, std::min(client->Y, TitleBarSearchRows)};
+  const platform::Rect taskBar{0, screenHeight - TaskBarSearchRows,
+                               DisplayWidth(display, DefaultScreen(display)), TaskBarSearchRows};
+  ASSERT_GT(taskBar.Y, client->Y + client->Height) << "the window covers the task bar";
+  const auto shows = [&](const platform::Rect& area) {
+    const std::optional<platform::Image> shot = X().Screenshot(root, area);
+    if (!shot) return false;
+    for (int32_t y = 0; y < shot->Height(); ++y) {
+      for (int32_t x = 0; x < shot->Width(); ++x) {
+        if (shot->At(x, y) == scene::testing_support::SpriteColor) return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + harness::ScreenTimeout;
+  while (!(shows(titleBar) && shows(taskBar)) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(harness::PollInterval);
+  }
+  EXPECT_TRUE(shows(titleBar)) << "no icon in the title bar; the screen is "
+                               << Keep(*X().Screenshot(root), "screen");
+  EXPECT_TRUE(shows(taskBar)) << "no icon in the task bar; the screen is "
+                              << Keep(*X().Screenshot(root), "screen");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -457,24 +503,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, ErrorBox, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
 
 // Window managers choose the icon size they show from _NET_WM_ICON (IceWM ignores, and KWin
-// squeezes, an icon that is not square): every size, each square and not empty.
+// squeezes, an icon that is not square): every size, each square and not empty. The icon
+// follows the first frame, written in pieces, so the test waits for all of it.
 TEST_F(DisplayTest, NetWmIconHoldsSquareIconsOfEverySize) {
   StartServer({});
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
+  size_t whole = 0;
+  for (const int32_t side : platform::WindowIconSizes)
+    whole += 2 + static_cast<size_t>(side) * side;
   Display* display = X().Native();
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, left = 0;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(display, FormWindow, XInternAtom(display, "_NET_WM_ICON", False), 0,
-                               1 << 24, False, XA_CARDINAL, &type, &format, &count, &left, &data),
-            Success);
-  ASSERT_NE(data, nullptr) << "the window has no _NET_WM_ICON";
-  // Xlib hands 32-bit properties back as longs.
-  const std::vector<long> values(reinterpret_cast<long*>(data),
-                                 reinterpret_cast<long*>(data) + count);
-  XFree(data);
+  const Atom netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+  std::vector<long> values;
+  const auto deadline = std::chrono::steady_clock::now() + harness::ScreenTimeout;
+  while (values.size() < whole && std::chrono::steady_clock::now() < deadline) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, FormWindow, netWmIcon, 0, 1 << 24, False, XA_CARDINAL,
+                                 &type, &format, &count, &left, &data),
+              Success);
+    // Xlib hands 32-bit properties back as longs.
+    if (data != nullptr) {
+      values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+      XFree(data);
+    }
+    if (values.size() < whole) std::this_thread::sleep_for(harness::PollInterval);
+  }
+  ASSERT_FALSE(values.empty()) << "the window has no _NET_WM_ICON";
   std::vector<int32_t> sides;
   size_t at = 0;
   while (at + 2 <= values.size()) {

@@ -1,4 +1,5 @@
-// openbox on a test's X server: started, waited for until it manages the screen, and stopped.
+// A window manager on a test's X server (openbox, or IceWM with its task bar): started, waited
+// for until it manages the screen, and stopped.
 #include "harness/WindowManager.h"
 
 #include <X11/Xatom.h>
@@ -6,6 +7,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace harness {
@@ -33,20 +35,25 @@ bool Managing(Display* display) {
   return found;
 }
 
+const char* ProgramOf(WindowManagerKind kind) {
+  return kind == WindowManagerKind::IceWm ? "icewm" : "openbox";
+}
+
 }  // namespace
 
-WindowManager::WindowManager(XServer& server)
-    : Process_({.Argv = {"openbox"},
+WindowManager::WindowManager(XServer& server, WindowManagerKind kind)
+    : Process_({.Argv = {ProgramOf(kind)},
                 .Environment = CleanEnvironment({"DISPLAY=" + server.DisplayName()}),
                 .StdoutFd = Log_.Descriptor(),
                 .StderrFd = Log_.Descriptor()}) {
   const auto deadline = Clock::now() + StartTimeout;
   while (!Managing(server.X().Native())) {
     if (!Process_.Running()) {
-      throw std::runtime_error("openbox ended at start-up:\n" + Log_.Contents());
+      throw std::runtime_error(std::string(ProgramOf(kind)) + " ended at start-up:\n" +
+                               Log_.Contents());
     }
     if (Clock::now() >= deadline) {
-      throw std::runtime_error("openbox did not take the screen within " +
+      throw std::runtime_error(std::string(ProgramOf(kind)) + " did not take the screen within " +
                                std::to_string(StartTimeout.count()) + " ms:\n" + Log_.Contents());
     }
     std::this_thread::sleep_for(PollInterval);

@@ -1,4 +1,5 @@
-// openbox on a test's X server: started, waited for until it manages the screen, and stopped.
+// A window manager on a test's X server (openbox, or IceWM with its task bar): started, waited
+// for until it manages the screen, and stopped.
 #pragma once
 
 #include <optional>
@@ -8,10 +9,12 @@
 
 namespace harness {
 
+enum class WindowManagerKind { Openbox, IceWm };
+
 class WindowManager {
  public:
-  // Throws std::runtime_error when openbox has not taken the screen within a few seconds.
-  explicit WindowManager(XServer& server);
+  // Throws std::runtime_error when it has not taken the screen within a few seconds.
+  explicit WindowManager(XServer& server, WindowManagerKind kind = WindowManagerKind::Openbox);
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -223,26 +224,33 @@ class X11WindowSystem final : public WindowSystem {
     return {MakeSurfacePresenter, MakeX11Presenter};
   }
 
-  void IconsSet(SDL_Window* window, const std::vector<Image>& icons) override {
+  bool WritesIcons(SDL_Window* window, const IconSet& icons) override {
     // Quirk 15: SDL 3.2 writes only the main image into _NET_WM_ICON; window managers pick the
     // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
-    // each as its width, height and rows of ARGB, one pixel to a long as Xlib wants it.
+    // once, by us: the set is packed as the property holds it. Xlib wants one value to a long,
+    // so it goes in pieces through a small buffer rather than as a copy of the whole.
     const X11Window x11 = X11Of(window);
-    if (x11.Connection == nullptr || icons.empty()) return;
-    std::vector<long> property;
-    for (const Image& icon : icons) {
-      property.push_back(icon.Width());
-      property.push_back(icon.Height());
-      for (int32_t y = 0; y < icon.Height(); ++y) {
-        const Color* row = icon.Row(y);
-        property.insert(property.end(), row, row + icon.Width());
-      }
-    }
+    if (x11.Connection == nullptr) return false;
+    const std::span<const uint8_t> packed = icons.Packed();
+    constexpr size_t WordBytes = 4;
+    // Each piece tells the window manager that the property changed, so there are few.
+    constexpr size_t PieceWords = 8192;
+    std::vector<long> piece;
+    piece.reserve(PieceWords);
     const Atom netWmIcon = XInternAtom(x11.Connection, "_NET_WM_ICON", False);
-    XChangeProperty(x11.Connection, x11.Id, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(property.data()),
-                    static_cast<int>(property.size()));
+    for (size_t at = 0; at < packed.size(); at += PieceWords * WordBytes) {
+      piece.clear();
+      const size_t end = std::min(packed.size(), at + PieceWords * WordBytes);
+      for (size_t word = at; word < end; word += WordBytes) {
+        piece.push_back(static_cast<long>(WordAt(packed.data() + word)));
+      }
+      XChangeProperty(x11.Connection, x11.Id, netWmIcon, XA_CARDINAL, 32,
+                      at == 0 ? PropModeReplace : PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(piece.data()),
+                      static_cast<int>(piece.size()));
+    }
     XFlush(x11.Connection);
+    return true;
   }
 
   std::optional<std::string> TakeError() override {

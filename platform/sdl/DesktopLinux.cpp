@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/unix/ErrnoText.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
@@ -128,7 +129,7 @@ void PrepareVideo() {
   }
   if (Announced("DISPLAY")) PrepareX11Video();
   if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
+  if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
 }
 
 std::string NoDisplayReason() {

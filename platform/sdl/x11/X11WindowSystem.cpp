@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
@@ -52,7 +53,10 @@ int OnXError(Display* display, XErrorEvent* error) {
   // Quirk 5: SDL wakes its waiting event loop by sending an event to the window from a second
   // connection; one that arrives after the window was destroyed (closing right after the first
   // frame) fails harmlessly.
-  if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
+  if (error->request_code == X_SendEvent && error->error_code == BadWindow &&
+      SdlQuirkApplies(Sdl3_4_16)) {
+    return 0;
+  }
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     PendingError() = std::string("the window was closed by another program (") + text + ")";
   } else {
@@ -180,7 +184,7 @@ class X11WindowSystem final : public WindowSystem {
   X11WindowSystem() {
     // Quirk 2: SDL 3.2 puts an X11 window's framebuffer through a GL texture unless told not to,
     // which loads Mesa for a window that only ever gets our pixels.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   SDL_WindowFlags WindowFlags() const override { return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE; }
@@ -190,7 +194,7 @@ class X11WindowSystem final : public WindowSystem {
     if (x11.Connection == nullptr) return;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x11.Connection, x11.Id, &attributes) == 0) return;
-    if (attributes.visual->c_class == DirectColor) {
+    if (attributes.visual->c_class == DirectColor && SdlQuirkApplies(Sdl3_4_16)) {
       StoreLinearRamps(x11.Connection, attributes.visual, attributes.colormap);
     }
   }
@@ -199,6 +203,7 @@ class X11WindowSystem final : public WindowSystem {
     // Quirk 8: the desktop's scale, read as GTK and Xft read it: GDK_SCALE, a whole number,
     // before Xft.dpi over 96. SDL 3.2's content scale takes Xft.dpi before GDK_SCALE, cuts the
     // dpi to whole numbers and keeps the first answer for the process.
+    if (!SdlQuirkApplies(Sdl3_4_16)) return SDL_GetWindowDisplayScale(window);
     if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
       // GTK reads it as a whole number ("1.5" is 1), and a value that is none as 1.
       char* end = nullptr;
@@ -220,6 +225,7 @@ class X11WindowSystem final : public WindowSystem {
     // Quirk 12: SDL's framebuffer (shared memory with the server where it can) for the visuals
     // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
     // for its pixel size and finds no format).
+    if (!SdlQuirkApplies(Sdl3_4_16)) return {MakeSurfacePresenter};
     return {MakeSurfacePresenter, MakeX11Presenter};
   }
 
@@ -228,7 +234,7 @@ class X11WindowSystem final : public WindowSystem {
     // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
     // each as its width, height and rows of ARGB, one pixel to a long as Xlib wants it.
     const X11Window x11 = X11Of(window);
-    if (x11.Connection == nullptr || icons.empty()) return;
+    if (x11.Connection == nullptr || icons.empty() || !SdlQuirkApplies(Sdl3_4_16)) return;
     std::vector<long> property;
     for (const Image& icon : icons) {
       property.push_back(icon.Width());
@@ -272,8 +278,10 @@ void PrepareX11Video() {
   // Quirk 4: on a two-screen X server SDL orders its displays by XRandR output, screen 0 first,
   // and so opens the window on screen 0 whatever DISPLAY says. Without XRandR it uses the screen
   // DISPLAY names.
-  if (ScreenNamed(display) > 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
-  ChooseVisualForSdl(display);
+  if (ScreenNamed(display) > 0 && SdlQuirkApplies(Sdl3_4_16)) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  }
+  if (SdlQuirkApplies(Sdl3_4_16)) ChooseVisualForSdl(display);
 }
 
 std::unique_ptr<WindowSystem> MakeX11WindowSystem() {

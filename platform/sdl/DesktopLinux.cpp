@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/sdl/Desktop.h"
-#include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/unix/ErrnoText.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
@@ -111,13 +110,11 @@ void PrepareVideo() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
-      PrepareWaylandVideo();
     }
     if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
     return;
   }
-  // Quirk 1: only the window systems that announce themselves are tried: SDL would otherwise
-  // try each in turn and let their libraries print to stderr.
+  // Only the window systems that announce themselves are tried, in the program's order.
   std::string drivers;
   if (Announced("DISPLAY")) drivers = "x11";
   if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable()) {
@@ -128,8 +125,7 @@ void PrepareVideo() {
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
   if (Announced("DISPLAY")) PrepareX11Video();
-  if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
-  if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
 }
 
 std::string NoDisplayReason() {

@@ -91,7 +91,7 @@ class WaylandWindowSystem final : public WindowSystem {
   bool PlacesWindow() const override { return false; }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // Quirk 3: SDL 3.2 has no Wayland framebuffer of its own (its window surface goes through a
+    // Quirk 3: SDL has no Wayland framebuffer of its own (its window surface goes through a
     // GL texture, and loads EGL and Mesa), so our own shared-memory buffers come first.
     if (!SdlQuirkApplies(Sdl3_4_16)) return {MakeSurfacePresenter};
     return {MakeWaylandPresenter, MakeSurfacePresenter};
@@ -120,16 +120,6 @@ class WaylandWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
-
-void PrepareWaylandVideo() {
-  // Quirk 14: SDL 3.2 asks a compositor that offers xdg-decoration for server-side decorations
-  // itself, and on a client-side answer (weston; cage with its defaults) tears the toplevel down
-  // to map it again through libdecor: on cage no toplevel comes back, and a window kept
-  // undecorated has no title bar on weston. With libdecor from the start, the window is mapped
-  // once and libdecor asks the compositor; it draws a frame only on a client-side answer, so a
-  // compositor that draws the title bar itself (sway, kwin) costs nothing more.
-  if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
-}
 
 std::unique_ptr<WindowSystem> MakeWaylandWindowSystem() {
   return std::make_unique<WaylandWindowSystem>();

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/sdl/SdlQuirk.h"
-#include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
 #include <X11/Xatom.h>
@@ -102,10 +101,10 @@ bool SdlKnows(Display* display, const XVisualInfo& visual) {
   return format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format);
 }
 
-// Quirk 6: SDL 3.2 refuses an indexed default visual (an 8-bit screen) and then crashes in its
-// clean-up inside SDL_Init. A screen that also offers a visual SDL has a format for gets that
-// one, by its id; a screen without (an 8-bit Xvfb, whose 3-3-2 visuals put red in the low bits)
-// ends here with one line.
+// Quirk 6: SDL refuses an indexed default visual (an 8-bit screen): SDL 3.2 then crashed in its
+// clean-up inside SDL_Init, SDL 3.4 fails as if there were no display at all. A screen that also
+// offers a visual SDL has a format for gets that one, by its id; a screen without (an 8-bit Xvfb,
+// whose 3-3-2 visuals put red in the low bits) ends here with one line.
 void ChooseVisualForSdl(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) return;  // SDL_Init says there is no display
@@ -182,7 +181,7 @@ X11Window X11Of(SDL_Window* window) {
 class X11WindowSystem final : public WindowSystem {
  public:
   X11WindowSystem() {
-    // Quirk 2: SDL 3.2 puts an X11 window's framebuffer through a GL texture unless told not to,
+    // Quirk 2: SDL puts an X11 window's framebuffer through a GL texture unless told not to,
     // which loads Mesa for a window that only ever gets our pixels.
     if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
@@ -201,7 +200,7 @@ class X11WindowSystem final : public WindowSystem {
 
   double DesktopScale(SDL_Window* window) const override {
     // Quirk 8: the desktop's scale, read as GTK and Xft read it: GDK_SCALE, a whole number,
-    // before Xft.dpi over 96. SDL 3.2's content scale takes Xft.dpi before GDK_SCALE, cuts the
+    // before Xft.dpi over 96. SDL's content scale takes Xft.dpi before GDK_SCALE, cuts the
     // dpi to whole numbers and keeps the first answer for the process.
     if (!SdlQuirkApplies(Sdl3_4_16)) return SDL_GetWindowDisplayScale(window);
     if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
@@ -222,15 +221,12 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // Quirk 12: SDL's framebuffer (shared memory with the server where it can) for the visuals
-    // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
-    // for its pixel size and finds no format).
-    if (!SdlQuirkApplies(Sdl3_4_16)) return {MakeSurfacePresenter};
-    return {MakeSurfacePresenter, MakeX11Presenter};
+    // SDL's framebuffer, shared memory with the server where it can.
+    return {MakeSurfacePresenter};
   }
 
   void IconsSet(SDL_Window* window, const std::vector<Image>& icons) override {
-    // Quirk 15: SDL 3.2 writes only the main image into _NET_WM_ICON; window managers pick the
+    // Quirk 15: SDL writes only the main image into _NET_WM_ICON; window managers pick the
     // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
     // each as its width, height and rows of ARGB, one pixel to a long as Xlib wants it.
     const X11Window x11 = X11Of(window);

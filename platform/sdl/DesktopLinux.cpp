@@ -110,13 +110,11 @@ void PrepareVideo() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
-      PrepareWaylandVideo();
     }
     if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
     return;
   }
-  // Quirk 1: only the window systems that announce themselves are tried: SDL would otherwise
-  // try each in turn and let their libraries print to stderr.
+  // Only the window systems that announce themselves are tried, in the program's order.
   std::string drivers;
   if (Announced("DISPLAY")) drivers = "x11";
   if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable()) {
@@ -127,7 +125,6 @@ void PrepareVideo() {
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
   if (Announced("DISPLAY")) PrepareX11Video();
-  if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
 #include "platform/sdl/SdlPresenter.h"
+#include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/WindowSystem.h"
 
 namespace platform {
@@ -78,7 +79,7 @@ class SdlBackend final : public Backend {
   void CreateWindow(const std::string& caption, Size clientSize, const IconSet& icons) override {
     // Quirk 10: the activating click on a panel should move the focus to it, as on any
     // desktop; SDL drops it by default.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The app id (Wayland) and window class (X11) by which desktops find the desktop entry
     // named after it, and with it the theme's icons.
     SDL_SetAppMetadata("Masked Sprite", nullptr, MASKED_SPRITE_APP_ID);
@@ -146,7 +147,7 @@ class SdlBackend final : public Backend {
         // Round up, so that the loop wakes at or after the deadline, never just before it.
         // Quirk 17: after a wait that ended early, one millisecond more.
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        if (ms > 0 && endedEarly) ++ms;
+        if (ms > 0 && endedEarly && SdlQuirkApplies(Sdl3_4_16)) ++ms;
         got = ms <= 0
                   ? SDL_PollEvent(&e)
                   : SDL_WaitEventTimeout(&e, static_cast<Sint32>(std::min<int64_t>(ms, 1'000'000)));
@@ -191,7 +192,11 @@ class SdlBackend final : public Backend {
     }
     // Quirk 9: SDL's message box runs a loop, or a child process, that does not look at
     // signals; the box runs apart, and a signal ends it with the program.
-    ShowErrorBox(message, Window_);
+    if (SdlQuirkApplies(Sdl3_4_16)) {
+      ShowErrorBox(message, Window_);
+    } else {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "masked-sprite", message.c_str(), Window_);
+    }
   }
 
  private:
@@ -201,10 +206,10 @@ class SdlBackend final : public Backend {
     if (!SdlStarted_) {
       // Quirk 18: SDL logs some failures on stderr itself ("Wayland display connection closed
       // by server"), before the program's own line says what happened.
-      SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
+      if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
       if (!SDL_Init(SDL_INIT_EVENTS)) throw CannotOpen(SdlReason());
       SdlStarted_ = true;
-      CatchExitSignals();
+      if (SdlQuirkApplies(Sdl3_4_16)) CatchExitSignals();
     }
     PrepareVideo();
     {
@@ -334,7 +339,10 @@ class SdlBackend final : public Backend {
     // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
     // moves it where it was placed before, less the frame, when it shows it, and openbox then
     // drops the move that brings the title bar back on the screen.
-    if (framed == Framed::NotYet && (width > usable.w || height > usable.h)) return;
+    if (framed == Framed::NotYet && (width > usable.w || height > usable.h) &&
+        SdlQuirkApplies(Sdl3_4_16)) {
+      return;
+    }
     const int x = usable.x + left + std::max(0, (usable.w - (width + left + right)) / 2);
     const int y = usable.y + top + std::max(0, (usable.h - (height + top + bottom)) / 2);
     int nowX = 0, nowY = 0;

@@ -2,7 +2,7 @@
 #include "platform/sdl/SdlKeyMap.h"
 
 #include "platform/core/Keys.h"
-#include "platform/sdl/Sdl.h"
+#include "platform/sdl/SdlQuirk.h"
 
 namespace platform {
 
@@ -52,7 +52,7 @@ int16_t KeypadKeyOf(uint32_t key, bool numLock) {
 
 int16_t VirtualKeyOf(uint32_t key, uint16_t modifiers) {
   if ((key >= SDLK_KP_1 && key <= SDLK_KP_0) || key == SDLK_KP_PERIOD) {
-    return KeypadKeyOf(key, (modifiers & SDL_KMOD_NUM) != 0);
+    return KeypadKeyOf(key, (modifiers & SDL_KMOD_NUM) != 0 || !SdlQuirkApplies(Sdl3_4_16));
   }
   if (key >= SDLK_A && key <= SDLK_Z) return static_cast<int16_t>(VkA + (key - SDLK_A));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<int16_t>(Vk0 + (key - SDLK_0));

@@ -285,6 +285,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SmallScreenCase{"Screen400x300WithWindowManager", {400, 300}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A click on a panel of a window that lacks the focus moves the focus to that panel: openbox gives
+// the window the focus as the button goes down and passes the press on, which SDL drops by
+// default when it comes with the focus.
+TEST_F(DisplayTest, AClickThatActivatesTheWindowFocusesThePanelUnderIt) {
+  StartServer();
+  harness::WindowManager manager(*Server);
+  StartOnX(Server->DisplayName());
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(harness::FramingTime);
+  const WindowId other = X().CreateWindow({0, 0, 100, 50});
+  ASSERT_TRUE(X().FocusWindow(other)) << "expected the test's window to take the focus";
+  std::this_thread::sleep_for(harness::FramingTime);
+  const platform::Rect mask = Form->PictureMirror.OuterRect();
+  ClickProgram({mask.X + mask.Width / 2, mask.Y + mask.Height / 2});
+  Form->SetFocus(Form->PictureMirror);
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image got = WaitForScreen(expected);
+  EXPECT_TRUE(got == expected) << "expected the click to focus the mask panel: "
+                               << Mismatch(got, expected);
+}
+
 TEST_F(DisplayTest, OpensCentredOnTheScreenDisplayNames) {
   const platform::Size second{800, 600};
   StartServer({.Screens = {{}, {.Width = second.Width, .Height = second.Height}}});

@@ -1,6 +1,8 @@
 # Makes a fresh Wine prefix in a temporary folder for one run of the Wine tests (ACTION=create)
-# and removes it afterwards (ACTION=remove); PATH_FILE tells the tests where it is.
-# Usage: cmake -DACTION=create|remove -DPATH_FILE=<file> -P FreshWinePrefix.cmake
+# and removes it afterwards (ACTION=remove); PATH_FILE tells the tests where it is. The prefix is
+# at the Windows version WINDOWS_VERSION (winecfg's name, such as win10).
+# Usage: cmake -DACTION=create|remove -DPATH_FILE=<file> [-DWINDOWS_VERSION=<version>]
+#   -P FreshWinePrefix.cmake
 cmake_minimum_required(VERSION 3.25)
 set(wine_environment WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
@@ -80,6 +82,18 @@ elseif(ACTION STREQUAL "create")
   # wineboot returns before the server has written the prefix out and ended.
   execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
                           wineserver -w TIMEOUT 60)
+  if(WINDOWS_VERSION)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                            WINEPREFIX=${prefix} ${wine_environment} wine winecfg /v ${WINDOWS_VERSION}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
+                    TIMEOUT 120)
+    if(NOT result EQUAL 0)
+      remove_prefix()
+      message(FATAL_ERROR "winecfg /v ${WINDOWS_VERSION} failed (${result}):\n${output}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
+                            wineserver -w TIMEOUT 60)
+  endif()
   message(STATUS "Wine prefix ${prefix}")
 else()
   message(FATAL_ERROR "usage: cmake -DACTION=create|remove -DPATH_FILE=<file> -P ${CMAKE_CURRENT_LIST_FILE}")

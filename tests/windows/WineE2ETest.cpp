@@ -367,6 +367,33 @@ TEST_P(WineDpi, DrawsEveryPixelAsAnExactBlockOfTheMonitorsScale) {
                                 << Mismatch(after, focused);
 }
 
+// SDL's start-up takes other paths by the Windows version (its dark-mode code loads uxtheme
+// functions by ordinal on Windows 10): the window opens with its exact first frame at each.
+class WineVersions : public WineTest, public ::testing::WithParamInterface<std::string_view> {
+ protected:
+  void SetUp() override {
+    WineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NO_THROW(Prefix->SetWindowsVersion(GetParam()));
+    VersionChanged = true;
+  }
+
+  void TearDown() override {
+    WineTest::TearDown();
+    // The other tests run at the run's own version.
+    if (VersionChanged) Prefix->SetWindowsVersion(WINE_WINDOWS_VERSION);
+  }
+
+  bool VersionChanged = false;
+};
+
+TEST_P(WineVersions, OpenWithTheExactFirstFrame) {
+  StartWithFirstFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WineVersions, ::testing::Values("win10", "win7"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // A screen with room for the window at scale 2, title bar included.
 constexpr platform::Size Roomy{1600, 1200};
 

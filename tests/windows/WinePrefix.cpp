@@ -74,6 +74,7 @@ WinePrefix::WinePrefix(const std::filesystem::path& pathFile) {
                              harness::DescribeStatus(boot.ExitStatus) + "):\n" + boot.Output);
   }
   Stop();
+  SetWindowsVersion(WINE_WINDOWS_VERSION);
 }
 
 WinePrefix::~WinePrefix() {
@@ -107,6 +108,17 @@ void WinePrefix::SetDpi(int dpi) const {
                              harness::DescribeStatus(set.ExitStatus) + "):\n" + set.Output);
   }
   // The server writes the registry out as it ends.
+  Stop();
+}
+
+void WinePrefix::SetWindowsVersion(std::string_view version) const {
+  const harness::CommandResult set =
+      harness::RunCommand({"wine", "winecfg", "/v", std::string(version)},
+                          harness::CleanEnvironment(Variables()), RegistryTimeout);
+  if (set.ExitStatus != 0) {
+    throw std::runtime_error("cannot set Wine's Windows version to " + std::string(version) + " (" +
+                             harness::DescribeStatus(set.ExitStatus) + "):\n" + set.Output);
+  }
   Stop();
 }
 

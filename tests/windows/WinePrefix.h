@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace windows_e2e {
@@ -28,6 +29,10 @@ class WinePrefix {
   // programs started after it; ends the prefix's processes. Throws std::runtime_error when Wine
   // cannot write it.
   void SetDpi(int dpi) const;
+  // Sets the Windows version the prefix reports ("win10", "win7": winecfg's names) for the
+  // programs started after it; ends the prefix's processes. Throws std::runtime_error when
+  // winecfg fails.
+  void SetWindowsVersion(std::string_view version) const;
 
  private:
   std::filesystem::path Path_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ class WaylandWindowSystem final : public WindowSystem {
   // logical size, fractional too, and follows when the output's setting changes (SDL's window scale
   // follows only outputs entered and left).
   double DesktopScale(SDL_Window* window) const override {
-    if (!Globals_.FractionalScale) {
+    if (!Globals_.FractionalScale && SdlQuirkApplies(Sdl3_4_16)) {
       const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(SDL_GetDisplayForWindow(window));
       if (mode != nullptr && mode->pixel_density > 0.0F) return InScaleSteps(mode->pixel_density);
     }
@@ -90,8 +91,9 @@ class WaylandWindowSystem final : public WindowSystem {
   bool PlacesWindow() const override { return false; }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // Quirk 3: SDL 3.2 has no Wayland framebuffer of its own (its window surface goes through a
+    // Quirk 3: SDL has no Wayland framebuffer of its own (its window surface goes through a
     // GL texture, and loads EGL and Mesa), so our own shared-memory buffers come first.
+    if (!SdlQuirkApplies(Sdl3_4_16)) return {MakeSurfacePresenter};
     return {MakeWaylandPresenter, MakeSurfacePresenter};
   }
 
@@ -99,7 +101,7 @@ class WaylandWindowSystem final : public WindowSystem {
   // close would; the connection tells the two apart. SDL marks a failed read in it; a failed write
   // (the compositor gone while we drew) leaves only the socket's hang-up to see.
   std::optional<std::string> TakeError() override {
-    if (Reported_) return std::nullopt;
+    if (Reported_ || !SdlQuirkApplies(Sdl3_4_16)) return std::nullopt;
     auto* display = static_cast<wl_display*>(SDL_GetPointerProperty(
         SDL_GetGlobalProperties(), SDL_PROP_GLOBAL_VIDEO_WAYLAND_WL_DISPLAY_POINTER, nullptr));
     if (display == nullptr) return std::nullopt;
@@ -118,16 +120,6 @@ class WaylandWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
-
-void PrepareWaylandVideo() {
-  // Quirk 14: SDL 3.2 asks a compositor that offers xdg-decoration for server-side decorations
-  // itself, and on a client-side answer (weston; cage with its defaults) tears the toplevel down
-  // to map it again through libdecor: on cage no toplevel comes back, and a window kept
-  // undecorated has no title bar on weston. With libdecor from the start, the window is mapped
-  // once and libdecor asks the compositor; it draws a frame only on a client-side answer, so a
-  // compositor that draws the title bar itself (sway, kwin) costs nothing more.
-  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
-}
 
 std::unique_ptr<WindowSystem> MakeWaylandWindowSystem() {
   return std::make_unique<WaylandWindowSystem>();

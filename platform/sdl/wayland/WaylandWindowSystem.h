@@ -8,9 +8,6 @@
 
 namespace platform {
 
-// Before SDL starts, where Wayland is among the drivers to try: the hints the window needs.
-void PrepareWaylandVideo();
-
 std::unique_ptr<WindowSystem> MakeWaylandWindowSystem();
 
 }  // namespace platform

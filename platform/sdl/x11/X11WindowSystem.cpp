@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/x11/X11Presenter.h"
+#include "platform/sdl/SdlQuirk.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
 #include <X11/Xatom.h>
@@ -53,7 +53,10 @@ int OnXError(Display* display, XErrorEvent* error) {
   // Quirk 5: SDL wakes its waiting event loop by sending an event to the window from a second
   // connection; one that arrives after the window was destroyed (closing right after the first
   // frame) fails harmlessly.
-  if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
+  if (error->request_code == X_SendEvent && error->error_code == BadWindow &&
+      SdlQuirkApplies(Sdl3_4_16)) {
+    return 0;
+  }
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     PendingError() = std::string("the window was closed by another program (") + text + ")";
   } else {
@@ -99,10 +102,10 @@ bool SdlKnows(Display* display, const XVisualInfo& visual) {
   return format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format);
 }
 
-// Quirk 6: SDL 3.2 refuses an indexed default visual (an 8-bit screen) and then crashes in its
-// clean-up inside SDL_Init. A screen that also offers a visual SDL has a format for gets that
-// one, by its id; a screen without (an 8-bit Xvfb, whose 3-3-2 visuals put red in the low bits)
-// ends here with one line.
+// Quirk 6: SDL refuses an indexed default visual (an 8-bit screen): SDL 3.2 then crashed in its
+// clean-up inside SDL_Init, SDL 3.4 fails as if there were no display at all. A screen that also
+// offers a visual SDL has a format for gets that one, by its id; a screen without (an 8-bit Xvfb,
+// whose 3-3-2 visuals put red in the low bits) ends here with one line.
 void ChooseVisualForSdl(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
   if (display == nullptr) return;  // SDL_Init says there is no display
@@ -179,9 +182,9 @@ X11Window X11Of(SDL_Window* window) {
 class X11WindowSystem final : public WindowSystem {
  public:
   X11WindowSystem() {
-    // Quirk 2: SDL 3.2 puts an X11 window's framebuffer through a GL texture unless told not to,
+    // Quirk 2: SDL puts an X11 window's framebuffer through a GL texture unless told not to,
     // which loads Mesa for a window that only ever gets our pixels.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   SDL_WindowFlags WindowFlags() const override { return SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE; }
@@ -191,15 +194,16 @@ class X11WindowSystem final : public WindowSystem {
     if (x11.Connection == nullptr) return;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x11.Connection, x11.Id, &attributes) == 0) return;
-    if (attributes.visual->c_class == DirectColor) {
+    if (attributes.visual->c_class == DirectColor && SdlQuirkApplies(Sdl3_4_16)) {
       StoreLinearRamps(x11.Connection, attributes.visual, attributes.colormap);
     }
   }
 
   double DesktopScale(SDL_Window* window) const override {
     // Quirk 8: the desktop's scale, read as GTK and Xft read it: GDK_SCALE, a whole number,
-    // before Xft.dpi over 96. SDL 3.2's content scale takes Xft.dpi before GDK_SCALE, cuts the
+    // before Xft.dpi over 96. SDL's content scale takes Xft.dpi before GDK_SCALE, cuts the
     // dpi to whole numbers and keeps the first answer for the process.
+    if (!SdlQuirkApplies(Sdl3_4_16)) return SDL_GetWindowDisplayScale(window);
     if (const char* gdk = SDL_getenv("GDK_SCALE"); gdk != nullptr && *gdk != '\0') {
       // GTK reads it as a whole number ("1.5" is 1), and a value that is none as 1.
       char* end = nullptr;
@@ -218,19 +222,17 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // Quirk 12: SDL's framebuffer (shared memory with the server where it can) for the visuals
-    // it has a format for; our XPutImage for the others (SDL 3.2 takes a 10-bit screen's depth
-    // for its pixel size and finds no format).
-    return {MakeSurfacePresenter, MakeX11Presenter};
+    // SDL's framebuffer, shared memory with the server where it can.
+    return {MakeSurfacePresenter};
   }
 
   bool WritesIcons(SDL_Window* window, const IconSet& icons) override {
-    // Quirk 15: SDL 3.2 writes only the main image into _NET_WM_ICON; window managers pick the
+    // Quirk 15: SDL writes only the main image into _NET_WM_ICON; window managers pick the
     // size they show from all of it (IceWM's 16 and 32, KWin's 16 to 64), so every size goes in,
     // once, by us: the set is packed as the property holds it. Xlib wants one value to a long,
     // so it goes in pieces through a small buffer rather than as a copy of the whole.
     const X11Window x11 = X11Of(window);
-    if (x11.Connection == nullptr) return false;
+    if (x11.Connection == nullptr || !SdlQuirkApplies(Sdl3_4_16)) return false;
     const std::span<const uint8_t> packed = icons.Packed();
     constexpr size_t WordBytes = 4;
     // Each piece tells the window manager that the property changed, so there are few.
@@ -280,8 +282,10 @@ void PrepareX11Video() {
   // Quirk 4: on a two-screen X server SDL orders its displays by XRandR output, screen 0 first,
   // and so opens the window on screen 0 whatever DISPLAY says. Without XRandR it uses the screen
   // DISPLAY names.
-  if (ScreenNamed(display) > 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
-  ChooseVisualForSdl(display);
+  if (ScreenNamed(display) > 0 && SdlQuirkApplies(Sdl3_4_16)) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  }
+  if (SdlQuirkApplies(Sdl3_4_16)) ChooseVisualForSdl(display);
 }
 
 std::unique_ptr<WindowSystem> MakeX11WindowSystem() {

@@ -42,7 +42,8 @@ class Sway : public NestedDisplayFixture {
     Frame = {at->X, at->Y, first.Width(), first.Height()};
     // sway gives a new window the keyboard once it has mapped it, which a loaded machine (a
     // sanitizer build) can show after the first frame: the keys go to it from here on.
-    const harness::CommandResult focus = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] focus"});
+    const harness::CommandResult focus =
+        Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] focus"});
     ASSERT_EQ(focus.ExitStatus, 0) << focus.Output;
     SendKeymapFirst();
   }
@@ -98,7 +99,8 @@ TEST_F(Sway, TabMovesTheFocusSoThatTheArrowsMoveNothing) {
 TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
   StartAtScaleOne();
   if (IsSkipped() || HasFatalFailure()) return;
-  const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
+  const harness::CommandResult kill =
+      Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
   ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
   EXPECT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
   EXPECT_EQ(App->Stderr(), "");
@@ -131,7 +133,8 @@ TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
     std::this_thread::sleep_for(milliseconds{100});
     ASSERT_TRUE(App->Running()) << ProgramState();
     EXPECT_FALSE(FindFrame(first, milliseconds{0})) << "expected the keys to have moved the sprite";
-    const harness::CommandResult kill = Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
+    const harness::CommandResult kill =
+        Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] kill"});
     ASSERT_EQ(kill.ExitStatus, 0) << kill.Output;
     ASSERT_EQ(App->WaitForExit(ExitTimeout), 0) << ProgramState();
   }
@@ -202,7 +205,7 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, Memory,
-    ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 5, 3},
+    ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 3, 2},
                       MemoryCase{"WestonWithLibdecorsTitleBar", std::nullopt, 11, 5}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -340,6 +340,51 @@ INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
                                            ScaleCase{"Kwin1_5", CompositorKind::Kwin, 1.5}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A Wayland desktop announces its Xwayland as well (sway and weston with theirs): the program
+// opens on Wayland, as a toplevel of the compositor's (sway's tree says which shell each window
+// came through; weston's Xwayland lets the tests connect, and shows no window of the program's),
+// with nothing on stderr.
+enum class WithXwayland { Sway, Weston };
+
+class BothDisplays : public NestedDisplayFixture,
+                     public ::testing::WithParamInterface<WithXwayland> {};
+
+TEST_P(BothDisplays, OpenOnWaylandWithTheExactFirstFrame) {
+  if (GetParam() == WithXwayland::Sway) {
+    StartCompositor(
+        {.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 1, .Xwayland = true});
+  } else {
+    StartWeston({.Xwayland = true});
+  }
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string xwayland =
+      Compositor ? Compositor->XwaylandDisplay() : Weston->XwaylandDisplay();
+  ASSERT_FALSE(xwayland.empty());
+  ParkPointer();
+  StartProgram();
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  EXPECT_TRUE(FindFrame(first)) << "the first frame is not in the output; " << ProgramState()
+                                << Mismatch(first);
+  if (Compositor) {
+    const harness::CommandResult tree = Compositor->SwayMessage({"-t", "get_tree"});
+    ASSERT_EQ(tree.ExitStatus, 0) << tree.Output;
+    EXPECT_NE(tree.Output.find(R"("shell": "xdg_shell")"), std::string::npos) << tree.Output;
+    EXPECT_EQ(tree.Output.find(R"("shell": "xwayland")"), std::string::npos) << tree.Output;
+  } else {
+    harness::XConnection onXwayland(xwayland);
+    EXPECT_EQ(onXwayland.WindowTitles(), std::vector<std::string>{})
+        << "the program opened on " << xwayland;
+  }
+  EXPECT_EQ(App->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaylandFirst, BothDisplays,
+                         ::testing::Values(WithXwayland::Sway, WithXwayland::Weston),
+                         [](const auto& info) {
+                           return info.param == WithXwayland::Sway ? "SwayWithXwayland"
+                                                                   : "WestonWithXwayland";
+                         });
+
 // The output's scale changed while the program runs, as a user changes it in the settings.
 class LiveScale : public NestedDisplayFixture {};
 

@@ -106,6 +106,9 @@ NestedCompositor::NestedCompositor(XServer& server, const CompositorOptions& opt
     throw CompositorUnavailable(std::string(NameOf(Options_.Kind)) + " is not installed");
   }
   if (Options_.Kind == CompositorKind::Cage) Options_.Output = CageOutput;
+  if (Options_.Xwayland && Options_.Kind != CompositorKind::Sway) {
+    throw std::logic_error("only sway is started with its Xwayland");
+  }
   User_ = CompositorUser();
   OwnBy(Runtime_.Path(), User_);
   OwnBy(Home_.Path(), User_);
@@ -155,13 +158,18 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
   std::vector<std::string> argv = User_.Prefix;
   switch (Options_.Kind) {
     case CompositorKind::Sway: {
-      // Without Xwayland (the tests' X server is not sway's), with the program floating at its
-      // own size as a window that cannot be resized is on a desktop, without a border, so that
-      // what lies around the window is the output's background, and the output at the size
-      // and scale asked for.
+      // Without Xwayland unless asked (the tests' X server is not sway's), with the program
+      // floating at its own size as a window that cannot be resized is on a desktop, without a
+      // border, so that what lies around the window is the output's background, and the
+      // output at the size and scale asked for. With Xwayland, sway names its display to the
+      // programs it starts, and one of them writes it down.
       const fs::path config = Home_.Path() / "sway.config";
       std::ofstream(config)
-          << "xwayland disable\n"
+          << (Options_.Xwayland ? "xwayland force\n" : "xwayland disable\n")
+          << (Options_.Xwayland ? "exec sh -c 'printf %s \"$DISPLAY\" >" + XwaylandFile().string() +
+                                      ".part && mv " + XwaylandFile().string() + ".part " +
+                                      XwaylandFile().string() + "'\n"
+                                : "")
           << "output * resolution " << width << "x" << height << " scale "
           << ScaleText(Options_.Scale) << "\n"
           << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
@@ -236,8 +244,12 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
         if (area) Options_.Output = {area->Width, area->Height};
       }
     }
+    if (Options_.Xwayland && XwaylandDisplay_.empty()) {
+      std::ifstream(XwaylandFile()) >> XwaylandDisplay_;
+    }
     const bool up = !Socket_.empty() && Output_ != 0 &&
-                    (Options_.Kind != CompositorKind::Sway || !SwaySocket_.empty());
+                    (Options_.Kind != CompositorKind::Sway || !SwaySocket_.empty()) &&
+                    (!Options_.Xwayland || !XwaylandDisplay_.empty());
     if (up) return;
     const std::optional<int> status = Process_->WaitFor(milliseconds{0});
     if (status || Clock::now() >= deadline) {
@@ -253,7 +265,13 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
 }
 
 std::vector<std::string> NestedCompositor::ClientEnvironment() const {
-  return {Runtime_.Variable(), "WAYLAND_DISPLAY=" + Socket_};
+  std::vector<std::string> environment{Runtime_.Variable(), "WAYLAND_DISPLAY=" + Socket_};
+  if (!XwaylandDisplay_.empty()) environment.push_back("DISPLAY=" + XwaylandDisplay_);
+  return environment;
+}
+
+std::filesystem::path NestedCompositor::XwaylandFile() const {
+  return Home_.Path() / "xwayland-display";
 }
 
 CommandResult NestedCompositor::SwayMessage(const std::vector<std::string>& arguments) const {

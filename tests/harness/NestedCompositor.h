@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,9 @@ struct CompositorOptions {
   platform::Size Output{1200, 1100};
   // The output's scale (sway and kwin; cage is always started with its defaults).
   double Scale = 1.0;
+  // sway only: with its Xwayland, whose display the client's environment then names as well,
+  // as on a desktop.
+  bool Xwayland = false;
 };
 
 // The compositor is not installed, or cannot start in this environment; tests skip on it.
@@ -55,9 +59,12 @@ class NestedCompositor {
   platform::Size OutputSize() const { return Options_.Output; }
   // The X window that shows the compositor's output, in device pixels.
   WindowId OutputWindow() const { return Output_; }
-  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment. Root reaches the
-  // socket of another user's directory; an ordinary user runs the compositor as itself.
+  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment, and DISPLAY with
+  // Xwayland. Root reaches the socket of another user's directory; an ordinary user runs the
+  // compositor as itself.
   std::vector<std::string> ClientEnvironment() const;
+  // The display of sway's Xwayland (":N"); empty without one.
+  const std::string& XwaylandDisplay() const { return XwaylandDisplay_; }
   // What the compositor has written so far.
   std::string Log() const { return Log_.Contents(); }
   void Signal(int signal) { Process_->Signal(signal); }
@@ -70,6 +77,8 @@ class NestedCompositor {
   // The output settings kwin 6 takes the output's scale from, in the compositor's home.
   void WriteKwinOutputConfig();
   void WaitUntilUp(XServer& server);
+  // Where the client started by sway's configuration writes its Xwayland's display.
+  std::filesystem::path XwaylandFile() const;
 
   CompositorOptions Options_;
   UnprivilegedUser User_;
@@ -78,6 +87,7 @@ class NestedCompositor {
   RuntimeDirectory Home_{"masked-sprite-compositor-home"};
   std::string Socket_;
   std::string SwaySocket_;
+  std::string XwaylandDisplay_;
   CaptureFile Log_;
   // cage runs one client of its own and ends with it: a `cat` on this pipe, which ends when
   // the pipe is closed, by the destructor or by this process ending.

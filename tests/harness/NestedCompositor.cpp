@@ -172,7 +172,11 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
                                 : "")
           << "output * resolution " << width << "x" << height << " scale "
           << ScaleText(Options_.Scale) << "\n"
-          << "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
+          << (Options_.Window == SwayWindow::FloatingBare
+                  ? "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
+              : Options_.Window == SwayWindow::Floating
+                  ? "for_window [app_id=\"masked-sprite\"] floating enable\n"
+                  : "")
           << "focus_follows_mouse no\n";
       OwnBy(config, User_);
       argv.insert(argv.end(), {"sway", "--config", config.string()});

@@ -22,6 +22,11 @@ class XServer;
 
 enum class CompositorKind { Sway, Cage, Kwin };
 
+// How sway lays the program's window out: floating at its own size without a border (the
+// output's background around it), floating with sway's title bar and border, or tiled as sway
+// does by default.
+enum class SwayWindow { FloatingBare, Floating, Tiled };
+
 std::string_view NameOf(CompositorKind kind);
 
 struct CompositorOptions {
@@ -33,6 +38,7 @@ struct CompositorOptions {
   // sway only: with its Xwayland, whose display the client's environment then names as well,
   // as on a desktop.
   bool Xwayland = false;
+  SwayWindow Window = SwayWindow::FloatingBare;
 };
 
 // The compositor is not installed, or cannot start in this environment; tests skip on it.

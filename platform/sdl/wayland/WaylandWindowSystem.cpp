@@ -71,10 +71,10 @@ class WaylandWindowSystem final : public WindowSystem {
  public:
   WaylandWindowSystem() : Globals_(AskScalingGlobals()), Room_(AskWaylandRoom(SdlDisplay())) {}
 
-  // The room the compositor gives a window: its suggested bounds, else its work area where it
-  // maximises windows, else the output's logical size; less the title bar libdecor draws where
-  // the compositor does not draw it. What the compositor says holds for the output it opens new
-  // windows on, so with several outputs only the window's output counts.
+  // Quirk 23: the room the compositor gives a window: its suggested bounds, else its work area
+  // where it maximises windows, else the output's logical size; less the title bar libdecor draws
+  // where the compositor does not draw it. What the compositor says holds for the output it opens
+  // new windows on, so with several outputs only the window's output counts.
   std::optional<Size> ClientRoom(SDL_Window* window) const override {
     const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
     SDL_Rect output{};

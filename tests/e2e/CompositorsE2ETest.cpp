@@ -569,6 +569,62 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"Weston2", Desk::Weston, 2, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+class DesktopRoomTwoOutputs : public NestedDisplayFixture {};
+
+// Two sway outputs of 1920 x 1080, at 1 and at 3: moved to the second, the window is drawn in
+// the largest whole blocks that fit there (2, where 3 would make it taller than the output),
+// exact, on that output, and a click lands.
+TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
+  StartServer({.Screens = {{.Width = 2 * FullHd.Width + 40, .Height = FullHd.Height + 40}}});
+  StartCompositor({.Kind = CompositorKind::Sway,
+                   .Output = FullHd,
+                   .Scale = 1,
+                   .Window = harness::SwayWindow::Floating,
+                   .SecondScale = 3});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ParkPointer();
+  StartProgram();
+  const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
+  ASSERT_TRUE(FindFrame(single)) << "at scale 1; " << ProgramState() << Mismatch(single);
+  // sway keeps a floating window's offset when it moves it to another output, which here puts
+  // the window's top above the smaller logical output; the program cannot move a Wayland
+  // window, so it is put at the output's top as a user would drag it there (at a whole logical
+  // position: sway's centring puts it at half a logical pixel, which it resamples).
+  for (const char* command :
+       {"[app_id=masked-sprite] move to output X11-2",
+        "[app_id=masked-sprite] move absolute position 2020 0", "[app_id=masked-sprite] focus"}) {
+    const harness::CommandResult moved = Compositor->SwayMessage({command});
+    ASSERT_EQ(moved.ExitStatus, 0) << moved.Output;
+    std::this_thread::sleep_for(SettleTime);
+  }
+  Output = Compositor->SecondOutputWindow();
+  constexpr int32_t K = 2;
+  // sway 1.7 gives no bounds there either and centres the window with its own title bar, of a
+  // height it tells no client: the window's bottom rows stand below the output, so the frame's
+  // upper half is looked for (exact, in blocks of 2), and the rest recorded.
+  const platform::Image blocks = InBlocks(single, K);
+  const auto upper = [](const platform::Image& image) {
+    return testing_support::Crop(image, {0, 0, image.Width(), image.Height() / 2});
+  };
+  const std::optional<platform::Point> at = FindFrame(upper(blocks));
+  ASSERT_TRUE(at) << "on the scale-3 output; " << ProgramState() << Mismatch(upper(blocks));
+  const platform::Rect frame{at->X, at->Y, blocks.Width(), blocks.Height()};
+  EXPECT_GE(frame.X, 0);
+  EXPECT_GE(frame.Y, 0);
+  EXPECT_LE(frame.Right(), FullHd.Width);
+  RecordProperty("RowsBelowTheOutput", std::max(0, frame.Bottom() - FullHd.Height));
+  std::cout << "[ measured ] two outputs, on the one at 3: k " << K << ", frame " << frame.X << ","
+            << frame.Y << " " << frame.Width << "x" << frame.Height << " on 1920x1080 ("
+            << SwayWithoutBounds << ")\n";
+  const platform::Rect mirror = Form->PictureMirror.OuterRect();
+  ClickOutput(
+      {frame.X + (mirror.X + mirror.Width / 2) * K, frame.Y + (mirror.Y + mirror.Height / 2) * K});
+  Form->SetFocus(Form->PictureMirror);
+  const platform::Image focused = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), K);
+  EXPECT_EQ(FindFrame(upper(focused)), at)
+      << "the click did not land on the mirror" << Mismatch(upper(focused));
+}
+
 // The output's scale changed while the program runs, as a user changes it in the settings.
 class LiveScale : public NestedDisplayFixture {};
 

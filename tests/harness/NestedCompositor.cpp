@@ -50,9 +50,9 @@ std::optional<std::string> SocketIn(const fs::path& directory, std::string_view 
   return std::nullopt;
 }
 
-// The mapped top-level window of about `size` (kwin rounds its logical size): the compositor's
-// output, which sway and cage give no name.
-std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size) {
+// The mapped top-level window of about `size` (kwin rounds its logical size) other than `other`,
+// lowest first: the compositor's output, which sway and cage give no name.
+std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size, WindowId other = 0) {
   Display* display = x.Native();
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
@@ -65,6 +65,7 @@ std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
     constexpr int Rounding = 2;
+    if (children[i] == other) continue;
     if (attributes.map_state == IsViewable && std::abs(attributes.width - size.Width) <= Rounding &&
         std::abs(attributes.height - size.Height) <= Rounding) {
       found = children[i];
@@ -121,6 +122,7 @@ NestedCompositor::NestedCompositor(XServer& server, const CompositorOptions& opt
     environment.push_back("KWIN_COMPOSE=Q");
   } else {
     environment.insert(environment.end(), {"WLR_BACKENDS=x11", "WLR_RENDERER=pixman"});
+    if (Options_.SecondScale > 0) environment.push_back("WLR_X11_OUTPUTS=2");
   }
   SpawnOptions spawn{.Argv = Command(server.DisplayName()),
                      .Environment = CleanEnvironment(environment),
@@ -172,6 +174,11 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
                                 : "")
           << "output * resolution " << width << "x" << height << " scale "
           << ScaleText(Options_.Scale) << "\n"
+          << (Options_.SecondScale > 0
+                  ? "output X11-1 position 0 0\noutput X11-2 scale " +
+                        ScaleText(Options_.SecondScale) + " position " +
+                        std::to_string(std::lround(Options_.Output.Width / Options_.Scale)) + " 0\n"
+                  : "")
           << (Options_.Window == SwayWindow::FloatingBare
                   ? "for_window [app_id=\"masked-sprite\"] floating enable, border none\n"
               : Options_.Window == SwayWindow::Floating
@@ -251,7 +258,14 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
     if (Options_.Xwayland && XwaylandDisplay_.empty()) {
       std::ifstream(XwaylandFile()) >> XwaylandDisplay_;
     }
+    if (Output_ && Options_.SecondScale > 0 && !Second_) {
+      // The windows stack in the order wlroots made them, the first output's at the bottom.
+      Second_ = OutputWindowOf(server.X(), Options_.Output, Output_).value_or(0);
+      // wlroots opens both windows at the screen's corner: the second goes beside the first.
+      if (Second_) server.X().MoveWindow(Second_, {Options_.Output.Width, 0});
+    }
     const bool up = !Socket_.empty() && Output_ != 0 &&
+                    (Options_.SecondScale == 0 || Second_ != 0) &&
                     (Options_.Kind != CompositorKind::Sway || !SwaySocket_.empty()) &&
                     (!Options_.Xwayland || !XwaylandDisplay_.empty());
     if (up) return;

@@ -39,6 +39,9 @@ struct CompositorOptions {
   // as on a desktop.
   bool Xwayland = false;
   SwayWindow Window = SwayWindow::FloatingBare;
+  // sway only: a second output of the same size at this scale, right of the first (its X
+  // window beside the first's); none at 0.
+  double SecondScale = 0;
 };
 
 // The compositor is not installed, or cannot start in this environment; tests skip on it.
@@ -65,6 +68,8 @@ class NestedCompositor {
   platform::Size OutputSize() const { return Options_.Output; }
   // The X window that shows the compositor's output, in device pixels.
   WindowId OutputWindow() const { return Output_; }
+  // The X window of the second output; 0 without one.
+  WindowId SecondOutputWindow() const { return Second_; }
   // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment, and DISPLAY with
   // Xwayland. Root reaches the socket of another user's directory; an ordinary user runs the
   // compositor as itself.
@@ -100,6 +105,7 @@ class NestedCompositor {
   int KeepAlive_[2] = {-1, -1};
   std::unique_ptr<ChildProcess> Process_;
   WindowId Output_ = 0;
+  WindowId Second_ = 0;
 };
 
 }  // namespace harness

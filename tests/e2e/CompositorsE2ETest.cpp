@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(WaylandFirst, BothDisplays,
 // or in the tile sway gives it (the rest of the tile in the window's background). The frame is
 // exact in k x k blocks, the whole window and its title bar are on the output, and a click on a
 // panel lands there.
-enum class Desk { SwayFloating, SwayTiled, Weston };
+enum class Desk { SwayFloating, SwayTiled, Weston, Kwin };
 
 struct RoomCase {
   const char* Name;
@@ -433,7 +433,9 @@ std::optional<platform::Rect> SwayRect(const std::string& tree, const std::strin
 
 class DesktopRoom : public NestedDisplayFixture, public ::testing::WithParamInterface<RoomCase> {
  protected:
-  bool OnSway() const { return GetParam().Desktop != Desk::Weston; }
+  bool OnSway() const {
+    return GetParam().Desktop == Desk::SwayFloating || GetParam().Desktop == Desk::SwayTiled;
+  }
 
   // Whether weston's panel shows along the output's top: neither the black of an output
   // nothing was drawn on yet nor the wallpaper below it.
@@ -463,6 +465,8 @@ TEST_P(DesktopRoom, HoldsTheWholeWindowAndItsTitleBarInExactBlocks) {
                      .Scale = c.Scale,
                      .Window = c.Desktop == Desk::SwayTiled ? harness::SwayWindow::Tiled
                                                             : harness::SwayWindow::Floating});
+  } else if (c.Desktop == Desk::Kwin) {
+    StartCompositor({.Kind = CompositorKind::Kwin, .Output = FullHd, .Scale = c.Scale});
   } else {
     // weston takes its output's size in logical pixels.
     const int32_t k = static_cast<int32_t>(c.Scale);
@@ -517,6 +521,10 @@ TEST_P(DesktopRoom, HoldsTheWholeWindowAndItsTitleBarInExactBlocks) {
       return static_cast<int32_t>(std::lround(logical * c.Scale));
     };
     window = {device(rect.X), device(rect.Y), device(rect.Width), device(rect.Height)};
+  } else if (c.Desktop == Desk::Kwin) {
+    // The nested kwin 5.27 draws no title bar here (it has no decoration theme): the window is
+    // its frame.
+    window = frame;
   } else {
     const int32_t title = LibdecorTitle * static_cast<int32_t>(c.Scale);
     window = {frame.X, frame.Y - title, frame.Width, frame.Height + title};
@@ -566,7 +574,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"SwayTiled1", Desk::SwayTiled, 1, 1},
                       RoomCase{"SwayTiled2", Desk::SwayTiled, 2, 2},
                       RoomCase{"SwayTiled3", Desk::SwayTiled, 3, 1},
-                      RoomCase{"Weston2", Desk::Weston, 2, 1}),
+                      RoomCase{"Weston2", Desk::Weston, 2, 1}, RoomCase{"Kwin2", Desk::Kwin, 2, 2},
+                      RoomCase{"Kwin3", Desk::Kwin, 3, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 class DesktopRoomTwoOutputs : public NestedDisplayFixture {};

@@ -74,7 +74,8 @@ class WaylandWindowSystem final : public WindowSystem {
   // Quirk 23: the room the compositor gives a window: its suggested bounds, else its work area
   // where it maximises windows, else the output's logical size; less the title bar libdecor draws
   // where the compositor does not draw it. What the compositor says holds for the output it opens
-  // new windows on, so with several outputs only the window's output counts.
+  // new windows on, so with several outputs only the window's output counts. SDL's usable area
+  // on Wayland is the whole output, and its bounds stay inside it (libsdl-org/SDL#11407, #13963).
   std::optional<Size> ClientRoom(SDL_Window* window) const override {
     const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
     SDL_Rect output{};

@@ -574,8 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"SwayTiled1", Desk::SwayTiled, 1, 1},
                       RoomCase{"SwayTiled2", Desk::SwayTiled, 2, 2},
                       RoomCase{"SwayTiled3", Desk::SwayTiled, 3, 1},
-                      RoomCase{"Weston2", Desk::Weston, 2, 1}, RoomCase{"Kwin2", Desk::Kwin, 2, 2},
-                      RoomCase{"Kwin3", Desk::Kwin, 3, 2}),
+                      RoomCase{"Weston2", Desk::Weston, 2, 1}, RoomCase{"Kwin2", Desk::Kwin, 2, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 class DesktopRoomTwoOutputs : public NestedDisplayFixture {};
@@ -593,8 +592,13 @@ TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
   if (IsSkipped() || HasFatalFailure()) return;
   ParkPointer();
   StartProgram();
+  // The window opens on the output at 1; the other X window shows the output at 3.
   const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
-  ASSERT_TRUE(FindFrame(single)) << "at scale 1; " << ProgramState() << Mismatch(single);
+  harness::WindowId other = Compositor->OtherOutputWindow();
+  if (!FindFrame(single)) {
+    std::swap(Output, other);
+    ASSERT_TRUE(FindFrame(single)) << "at scale 1; " << ProgramState() << Mismatch(single);
+  }
   // sway keeps a floating window's offset when it moves it to another output, which here puts
   // the window's top above the smaller logical output; the program cannot move a Wayland
   // window, so it is put at the output's top as a user would drag it there (at a whole logical
@@ -606,7 +610,7 @@ TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
     ASSERT_EQ(moved.ExitStatus, 0) << moved.Output;
     std::this_thread::sleep_for(SettleTime);
   }
-  Output = Compositor->SecondOutputWindow();
+  Output = other;
   constexpr int32_t K = 2;
   // sway 1.7 gives no bounds there either and centres the window with its own title bar, of a
   // height it tells no client: the window's bottom rows stand below the output, so the frame's

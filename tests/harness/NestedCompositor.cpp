@@ -259,9 +259,8 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
       std::ifstream(XwaylandFile()) >> XwaylandDisplay_;
     }
     if (Output_ && Options_.SecondScale > 0 && !Second_) {
-      // The windows stack in the order wlroots made them, the first output's at the bottom.
       Second_ = OutputWindowOf(server.X(), Options_.Output, Output_).value_or(0);
-      // wlroots opens both windows at the screen's corner: the second goes beside the first.
+      // wlroots opens both windows at the screen's corner: the other goes beside the first.
       if (Second_) server.X().MoveWindow(Second_, {Options_.Output.Width, 0});
     }
     const bool up = !Socket_.empty() && Output_ != 0 &&

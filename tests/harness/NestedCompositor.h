@@ -68,8 +68,9 @@ class NestedCompositor {
   platform::Size OutputSize() const { return Options_.Output; }
   // The X window that shows the compositor's output, in device pixels.
   WindowId OutputWindow() const { return Output_; }
-  // The X window of the second output; 0 without one.
-  WindowId SecondOutputWindow() const { return Second_; }
+  // With a second output, the X window of the other one; which of the two shows which output
+  // is up to the compositor (a test tells them apart by what they show). 0 without one.
+  WindowId OtherOutputWindow() const { return Second_; }
   // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment, and DISPLAY with
   // Xwayland. Root reaches the socket of another user's directory; an ordinary user runs the
   // compositor as itself.

@@ -592,7 +592,16 @@ TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
   if (IsSkipped() || HasFatalFailure()) return;
   ParkPointer();
   StartProgram();
-  // The window opens on the output at 1; the other X window shows the output at 3.
+  // The window is put on the output at 1 (sway opens it on the focused output, which need not
+  // be that one), found in whichever X window shows that output; the other shows the one at 3.
+  const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+  harness::CommandResult moved{};
+  do {
+    std::this_thread::sleep_for(SettleTime);
+    moved = Compositor->SwayMessage({"[app_id=masked-sprite] move to output X11-1, focus"});
+  } while (moved.ExitStatus != 0 && std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(moved.ExitStatus, 0) << "the window did not come: " << moved.Output;
+  std::this_thread::sleep_for(SettleTime);
   const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
   harness::WindowId other = Compositor->OtherOutputWindow();
   if (!FindFrame(single)) {

@@ -1,7 +1,9 @@
 // Around SDL's start on Linux desktops: X11 or Wayland, tried only where announced, and told
 // apart once SDL has started.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +93,20 @@ std::string WaylandSocket() {
   return std::string(runtime != nullptr ? runtime : "") + "/" + name;
 }
 
+// Whether a stream socket at `path` accepts a connection now.
+bool Connectable(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
 // The local socket of an X display named ":N" or "unix:N", empty for others (remote ones).
 std::string X11Socket(const std::string& display) {
   const size_t colon = display.rfind(':');
@@ -114,18 +130,20 @@ void PrepareVideo() {
     if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
     return;
   }
-  // Only the window systems that announce themselves are tried, in the program's order.
-  std::string drivers;
-  if (Announced("DISPLAY")) drivers = "x11";
-  if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable()) {
-    drivers += drivers.empty() ? "wayland" : ",wayland";
-  }
-  if (drivers.empty()) {
+  // Only the window systems that announce themselves are tried, in the program's order. Wayland
+  // comes first: a Wayland desktop announces its Xwayland as well, where the window would be
+  // scaled by the compositor and drawn without its decorations. Where X11 is announced too, the
+  // Wayland socket is tried first, so that one that cannot be connected to leaves X11, quietly,
+  // and X11's preparations (which talk to the X server) are made only for X11.
+  const bool x11 = Announced("DISPLAY");
+  const bool wayland = Announced("WAYLAND_DISPLAY") && !WaylandUnreachable() &&
+                       (!x11 || Connectable(WaylandSocket()));
+  if (!wayland && !x11) {
     if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
-  if (Announced("DISPLAY")) PrepareX11Video();
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
+  if (!wayland) PrepareX11Video();
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, wayland ? "wayland" : "x11");
 }
 
 std::string NoDisplayReason() {

@@ -164,13 +164,16 @@ class SdlBackend final : public Backend {
       }
       // Moved to a screen of another scale, or the desktop's scale changed (the output's
       // setting, the compositor's preferred scale): drawn anew at the new one.
-      if ((e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED ||
-           e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
-           e.type == SDL_EVENT_DISPLAY_DESKTOP_MODE_CHANGED ||
-           e.type == SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED) &&
-          Rescale()) {
-        return Event{.Kind = EventKind::Exposed};
+      if (e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED ||
+          e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
+          e.type == SDL_EVENT_DISPLAY_DESKTOP_MODE_CHANGED ||
+          e.type == SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED) {
+        System_->DesktopChanged();
+        if (Rescale()) return Event{.Kind = EventKind::Exposed};
       }
+      // A size the compositor gave the window (a tile, a maximised window): the scale fits it,
+      // and the program is told the window's new size in blocks of that scale.
+      if (e.type == SDL_EVENT_WINDOW_RESIZED && System_->SizesWindow()) TakeGivenSize(e.window);
       if (auto event = Translate(e)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
     }
@@ -284,38 +287,75 @@ class SdlBackend final : public Backend {
     return {PixelsOf(width, perPoint), PixelsOf(height, perPoint)};
   }
 
+  // The window's size in window units at `scale`, as the program makes it.
+  Size MadeSize(int32_t scale, double perPoint) const {
+    return {PointsFor(ClientSize_.Width * scale, perPoint),
+            PointsFor(ClientSize_.Height * scale, perPoint)};
+  }
+
+  // The room the client area has, in window units: what the window system says, else the
+  // screen's usable area less the window's frame; and no more than a size the compositor gave.
+  Size ClientRoom() const {
+    Size room;
+    if (auto said = System_->ClientRoom(Window_)) {
+      room = *said;
+    } else {
+      const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
+      SDL_Rect usable{};
+      if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) {
+        // Nothing known to fit into: the scale is the desktop's.
+        usable.w = usable.h = std::numeric_limits<int>::max() / 64;
+      }
+      int top = 0, left = 0, bottom = 0, right = 0;
+      if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
+        top = left = bottom = right = 0;
+      }
+      // The frame keeps its size whatever our scale, so the client area gets what it leaves.
+      room = {usable.w - left - right, usable.h - top - bottom};
+    }
+    if (Given_) {
+      room = {std::min(room.Width, Given_->Width), std::min(room.Height, Given_->Height)};
+    }
+    return room;
+  }
+
   // Makes the window as many times larger as the whole-number scale of its screen, so that every
   // pixel of ours becomes a block of that size, and gives it the size in window units whose
-  // device pixels the frame fills; says whether anything changed.
+  // device pixels the frame fills, unless the compositor gave it one; says whether anything
+  // changed.
   bool Rescale() {
     const double desktop = System_->DesktopScale(Window_);
     const double perPoint = System_->PixelsPerPoint(Window_);
-    const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
-    SDL_Rect usable{};
-    if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) {
-      // Nothing known to fit into: the scale is the desktop's.
-      usable.w = usable.h = std::numeric_limits<int>::max() / 64;
-    }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
-      top = left = bottom = right = 0;
-    }
-    // The frame keeps its size whatever our scale, so the client area gets what it leaves.
-    const auto room = [perPoint](int points) {
+    const auto pixels = [perPoint](int points) {
       return static_cast<int32_t>(
           std::min<double>(std::floor(points * perPoint), std::numeric_limits<int32_t>::max()));
     };
-    const int32_t scale = WholeScale(
-        desktop, ClientSize_, {room(usable.w - left - right), room(usable.h - top - bottom)});
+    const Size room = ClientRoom();
+    const int32_t scale =
+        WholeScale(desktop, ClientSize_, {pixels(room.Width), pixels(room.Height)});
     if (scale == Scale_ && perPoint == PerPoint_) return false;
     Scale_ = scale;
     PerPoint_ = perPoint;
-    const int width = PointsFor(ClientSize_.Width * scale, perPoint);
-    const int height = PointsFor(ClientSize_.Height * scale, perPoint);
+    if (Given_) return true;
+    const Size made = MadeSize(scale, perPoint);
     int nowWidth = 0, nowHeight = 0;
     SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
-    if (width != nowWidth || height != nowHeight) SDL_SetWindowSize(Window_, width, height);
+    if (made.Width != nowWidth || made.Height != nowHeight) {
+      SDL_SetWindowSize(Window_, made.Width, made.Height);
+    }
     return true;
+  }
+
+  // A resize to other than the size the program made the window came from the compositor; one
+  // that SDL reports after the window has had another size since is left alone. The window keeps
+  // that size and its scale fits it, until the compositor gives it back the size made.
+  void TakeGivenSize(const SDL_WindowEvent& resized) {
+    int nowWidth = 0, nowHeight = 0;
+    SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
+    if (resized.data1 != nowWidth || resized.data2 != nowHeight) return;
+    const Size now{nowWidth, nowHeight};
+    Given_ = now == MadeSize(Scale_, PerPoint_) ? std::nullopt : std::optional<Size>(now);
+    Rescale();
   }
 
   // Whether a window manager has framed the window yet (it does once the window is shown).
@@ -334,8 +374,7 @@ class SdlBackend final : public Backend {
     }
     // The size the program made the window, not the one it has now: someone may have resized it
     // already while it was being shown, and it is the window as made that is centred.
-    const int width = PointsFor(ClientSize_.Width * Scale_, PerPoint_);
-    const int height = PointsFor(ClientSize_.Height * Scale_, PerPoint_);
+    const auto [width, height] = MadeSize(Scale_, PerPoint_);
     // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
     // moves it where it was placed before, less the frame, when it shows it, and openbox then
     // drops the move that brings the title bar back on the screen.
@@ -377,6 +416,8 @@ class SdlBackend final : public Backend {
   bool WindowSystemFailed_ = false;
   int32_t Scale_ = 1;
   double PerPoint_ = 1.0;
+  // The size in window units the compositor gave the window, where it is not the one made.
+  std::optional<Size> Given_;
   // The client area of the layout in our pixels, which each scale enlarges.
   Size ClientSize_;
   std::unique_ptr<WindowSystem> System_;

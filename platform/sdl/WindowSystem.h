@@ -29,6 +29,15 @@ class WindowSystem {
   // The scale the desktop states for the window's screen, whole or not, malformed or not; the
   // backend makes it a whole number that fits the screen (WholeScale).
   virtual double DesktopScale(SDL_Window*) const { return 1.0; }
+  // The room the window's client area has on its screen, in window units, where the window
+  // system knows it better than SDL's usable area less the window's borders.
+  virtual std::optional<Size> ClientRoom(SDL_Window*) const { return std::nullopt; }
+  // Called when the window's screen or the desktop's settings changed, before the window is
+  // scaled anew: whatever the window system asks again.
+  virtual void DesktopChanged() {}
+  // Whether the compositor may give the window a size of its own (a tile, a maximised window)
+  // that the window then keeps, so that the scale fits that size.
+  virtual bool SizesWindow() const { return false; }
   // Device pixels per unit of SDL's window sizes, positions and usable areas: 1 where SDL
   // counts in pixels, the compositor's scale where it counts in logical units (Wayland).
   virtual double PixelsPerPoint(SDL_Window*) const { return 1.0; }

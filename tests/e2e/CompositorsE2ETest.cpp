@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -343,6 +344,313 @@ INSTANTIATE_TEST_SUITE_P(Compositors, DesktopScales,
                                            ScaleCase{"Sway2", CompositorKind::Sway, 2},
                                            ScaleCase{"Kwin1_5", CompositorKind::Kwin, 1.5}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A Wayland desktop announces its Xwayland as well (sway and weston with theirs): the program
+// opens on Wayland, as a toplevel of the compositor's (sway's tree says which shell each window
+// came through; weston's Xwayland lets the tests connect, and shows no window of the program's),
+// with nothing on stderr.
+enum class WithXwayland { Sway, Weston };
+
+class BothDisplays : public NestedDisplayFixture,
+                     public ::testing::WithParamInterface<WithXwayland> {};
+
+TEST_P(BothDisplays, OpenOnWaylandWithTheExactFirstFrame) {
+  if (GetParam() == WithXwayland::Sway) {
+    StartCompositor(
+        {.Kind = CompositorKind::Sway, .Output = OutputSize, .Scale = 1, .Xwayland = true});
+  } else {
+    StartWeston({.Xwayland = true});
+  }
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string xwayland =
+      Compositor ? Compositor->XwaylandDisplay() : Weston->XwaylandDisplay();
+  ASSERT_FALSE(xwayland.empty());
+  ParkPointer();
+  StartProgram();
+  const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
+  EXPECT_TRUE(FindFrame(first)) << "the first frame is not in the output; " << ProgramState()
+                                << Mismatch(first);
+  if (Compositor) {
+    const harness::CommandResult tree = Compositor->SwayMessage({"-t", "get_tree"});
+    ASSERT_EQ(tree.ExitStatus, 0) << tree.Output;
+    EXPECT_NE(tree.Output.find(R"("shell": "xdg_shell")"), std::string::npos) << tree.Output;
+    EXPECT_EQ(tree.Output.find(R"("shell": "xwayland")"), std::string::npos) << tree.Output;
+  } else {
+    harness::XConnection onXwayland(xwayland);
+    EXPECT_EQ(onXwayland.WindowTitles(), std::vector<std::string>{})
+        << "the program opened on " << xwayland;
+  }
+  EXPECT_EQ(App->Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaylandFirst, BothDisplays,
+                         ::testing::Values(WithXwayland::Sway, WithXwayland::Weston),
+                         [](const auto& info) {
+                           return info.param == WithXwayland::Sway ? "SwayWithXwayland"
+                                                                   : "WestonWithXwayland";
+                         });
+
+// The room the desktop gives a window on a 1920 x 1080 output: k is the largest whole scale, no
+// more than the desktop's rounded half up, at which the window and its title bar fit, floating
+// or in the tile sway gives it (the rest of the tile in the window's background). The frame is
+// exact in k x k blocks, the whole window and its title bar are on the output, and a click on a
+// panel lands there.
+enum class Desk { SwayFloating, SwayTiled, Weston, Kwin };
+
+struct RoomCase {
+  const char* Name;
+  Desk Desktop;
+  double Scale;
+  int32_t K;
+  // Why the compositor's own title bar may stand off the output, where it gives the program no
+  // room to fit it into: the title bar's place is then recorded, not checked.
+  const char* TitleBarUnknown = nullptr;
+  friend void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+// sway 1.7 sends no bounds and centres a floating window on the output without its title bar,
+// whose height it tells no client: where the window is within a title bar of the output's
+// height, the title bar stands above it (sway 1.8 and later send bounds).
+constexpr const char* SwayWithoutBounds = "sway 1.7 sends no bounds";
+
+constexpr platform::Size FullHd{1920, 1080};
+// weston's desktop shell keeps its panel along the output's top, 32 logical pixels high, and
+// libdecor's title bar is 24 high with the close button the last 32 of its width.
+constexpr int32_t WestonPanel = 32;
+constexpr int32_t LibdecorTitle = 24;
+constexpr int32_t LibdecorButton = 32;
+
+// The four numbers of the object `key` opens (`"rect": {"x": ..}`) in sway's tree, from `from`.
+std::optional<platform::Rect> SwayRect(const std::string& tree, const std::string& key,
+                                       size_t from) {
+  const size_t at = tree.find("\"" + key + "\": {", from);
+  if (at == std::string::npos) return std::nullopt;
+  int32_t values[4] = {};
+  const char* names[4] = {"\"x\": ", "\"y\": ", "\"width\": ", "\"height\": "};
+  for (int i = 0; i < 4; ++i) {
+    const size_t value = tree.find(names[i], at);
+    if (value == std::string::npos) return std::nullopt;
+    values[i] = std::stoi(tree.substr(value + std::strlen(names[i])));
+  }
+  return platform::Rect{values[0], values[1], values[2], values[3]};
+}
+
+class DesktopRoom : public NestedDisplayFixture, public ::testing::WithParamInterface<RoomCase> {
+ protected:
+  bool OnSway() const {
+    return GetParam().Desktop == Desk::SwayFloating || GetParam().Desktop == Desk::SwayTiled;
+  }
+
+  // Whether weston's panel shows along the output's top: neither the black of an output
+  // nothing was drawn on yet nor the wallpaper below it.
+  bool WaitForPanel(int32_t k) {
+    const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::optional<platform::Image> shot = OutputShot()) {
+        Last = std::move(*shot);
+        const int32_t x = Last.Width() / 2;
+        const platform::Color panel = Last.At(x, WestonPanel * k / 2);
+        if (panel != platform::Rgb(0, 0, 0) && panel != Last.At(x, WestonPanel * k * 2)) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(milliseconds{50});
+    }
+    return false;
+  }
+};
+
+TEST_P(DesktopRoom, HoldsTheWholeWindowAndItsTitleBarInExactBlocks) {
+  const RoomCase& c = GetParam();
+  StartServer({.Screens = {{.Width = FullHd.Width + 40, .Height = FullHd.Height + 40}}});
+  if (OnSway()) {
+    StartCompositor({.Kind = CompositorKind::Sway,
+                     .Output = FullHd,
+                     .Scale = c.Scale,
+                     .Window = c.Desktop == Desk::SwayTiled ? harness::SwayWindow::Tiled
+                                                            : harness::SwayWindow::Floating});
+  } else if (c.Desktop == Desk::Kwin) {
+    StartCompositor({.Kind = CompositorKind::Kwin, .Output = FullHd, .Scale = c.Scale});
+  } else {
+    // weston takes its output's size in logical pixels.
+    const int32_t k = static_cast<int32_t>(c.Scale);
+    StartWeston({.Output = {FullHd.Width / k, FullHd.Height / k},
+                 .ExtraArguments = {"--scale=" + std::to_string(k)}});
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The program starts once the panel is there, as on a desktop: weston's shell client draws
+    // it a moment after the output appears, and only then does weston keep its room.
+    ASSERT_TRUE(WaitForPanel(k)) << "weston's panel did not appear" << Keep(Last, "output");
+  }
+  if (IsSkipped() || HasFatalFailure()) return;
+  ParkPointer();
+  StartProgram();
+  // libdecor's cairo plugin (0.1.1) draws the edge of its frame one device pixel into the
+  // window on a scale-2 output when k is 1 (its last column and part of its first row, in the
+  // window's margin): there the frame is looked for less its outermost pixels.
+  const platform::Image first = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), c.K);
+  const int32_t edge = c.Desktop == Desk::Weston && c.K == 1 ? 1 : 0;
+  const auto inner = [edge](const platform::Image& image) {
+    return testing_support::Crop(image,
+                                 {edge, edge, image.Width() - 2 * edge, image.Height() - 2 * edge});
+  };
+  const auto find = [&](const platform::Image& expected) -> std::optional<platform::Point> {
+    const std::optional<platform::Point> found = FindFrame(inner(expected));
+    if (!found) return std::nullopt;
+    return platform::Point{found->X - edge, found->Y - edge};
+  };
+  const std::optional<platform::Point> at = find(first);
+  ASSERT_TRUE(at) << "expected the whole first frame in " << c.K << " x " << c.K << " blocks; "
+                  << ProgramState() << Mismatch(inner(first));
+  const platform::Rect frame{at->X, at->Y, first.Width(), first.Height()};
+  const platform::Rect output{0, 0, FullHd.Width, FullHd.Height};
+  EXPECT_EQ(platform::Intersect(frame, output), frame);
+  // The window with its title bar, in device pixels.
+  platform::Rect window;
+  if (OnSway()) {
+    const harness::CommandResult tree = Compositor->SwayMessage({"-t", "get_tree"});
+    ASSERT_EQ(tree.ExitStatus, 0) << tree.Output;
+    // The program's node is the one of the xdg-shell client; its rect holds sway's title bar.
+    const size_t shell = tree.Output.find(R"("shell": "xdg_shell")");
+    ASSERT_NE(shell, std::string::npos) << tree.Output;
+    const size_t node = tree.Output.rfind(R"("type": "floating_con")", shell) != std::string::npos
+                            ? tree.Output.rfind(R"("type": "floating_con")", shell)
+                            : tree.Output.rfind(R"("type": "con")", shell);
+    const std::optional<platform::Rect> content = SwayRect(tree.Output, "rect", node);
+    const std::optional<platform::Rect> title = SwayRect(tree.Output, "deco_rect", node);
+    ASSERT_TRUE(content && title) << tree.Output;
+    // The rect holds the window and its border, the deco_rect sway's title bar above it.
+    const int32_t top = std::min(content->Y, title->Y);
+    const platform::Rect rect{content->X, top, content->Width, content->Bottom() - top};
+    const auto device = [&](int32_t logical) {
+      return static_cast<int32_t>(std::lround(logical * c.Scale));
+    };
+    window = {device(rect.X), device(rect.Y), device(rect.Width), device(rect.Height)};
+  } else if (c.Desktop == Desk::Kwin) {
+    // The nested kwin 5.27 draws no title bar here (it has no decoration theme): the window is
+    // its frame.
+    window = frame;
+  } else {
+    const int32_t title = LibdecorTitle * static_cast<int32_t>(c.Scale);
+    window = {frame.X, frame.Y - title, frame.Width, frame.Height + title};
+    EXPECT_GE(window.Y, WestonPanel * static_cast<int32_t>(c.Scale))
+        << "the title bar is under weston's panel";
+  }
+  std::cout << "[ measured ] " << c.Name << ": k " << c.K << ", window with title bar " << window.X
+            << "," << window.Y << " " << window.Width << "x" << window.Height << ", frame "
+            << frame.X << "," << frame.Y << " " << frame.Width << "x" << frame.Height << ", output "
+            << FullHd.Width << "x" << FullHd.Height << "\n";
+  if (c.TitleBarUnknown != nullptr && platform::Intersect(window, output) != window) {
+    RecordProperty("TitleBarOffTheOutput", c.TitleBarUnknown);
+    std::cout << "[ measured ] " << c.Name << ": the title bar is off the output ("
+              << c.TitleBarUnknown << ")\n";
+  } else {
+    EXPECT_EQ(platform::Intersect(window, output), window)
+        << "the window or its title bar is off the output; " << Keep(Last, "output");
+  }
+  // weston's X11 backend follows the X pointer only once it has entered the output's window,
+  // which a pointer already inside when weston started has not: it comes in from outside.
+  X().MovePointer({FullHd.Width + 20, FullHd.Height + 20});
+  std::this_thread::sleep_for(SettleTime);
+  // A click on the mirror's panel gives it the focus.
+  const platform::Rect mirror = Form->PictureMirror.OuterRect();
+  ClickOutput({frame.X + (mirror.X + mirror.Width / 2) * c.K,
+               frame.Y + (mirror.Y + mirror.Height / 2) * c.K});
+  ParkPointer();
+  Form->SetFocus(Form->PictureMirror);
+  const platform::Image focused = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), c.K);
+  EXPECT_EQ(find(focused), at) << "the click did not land on the mirror" << Mismatch(focused);
+  if (c.Desktop == Desk::Weston) {
+    // libdecor's close button, in the title bar's right end, ends the program with 0.
+    const int32_t k = static_cast<int32_t>(c.Scale);
+    ClickOutput({window.Right() - LibdecorButton * k / 2, window.Y + LibdecorTitle * k / 2});
+    const std::optional<int> status = App->WaitForExit(ExitTimeout);
+    EXPECT_EQ(status, 0) << "the close button did not end the program: "
+                         << harness::DescribeStatus(status) << Keep(*OutputShot(), "output");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Room, DesktopRoom,
+    ::testing::Values(RoomCase{"SwayFloating1", Desk::SwayFloating, 1, 1},
+                      RoomCase{"SwayFloating1_5", Desk::SwayFloating, 1.5, 2, SwayWithoutBounds},
+                      RoomCase{"SwayFloating2", Desk::SwayFloating, 2, 2, SwayWithoutBounds},
+                      RoomCase{"SwayFloating3", Desk::SwayFloating, 3, 2, SwayWithoutBounds},
+                      RoomCase{"SwayTiled1", Desk::SwayTiled, 1, 1},
+                      RoomCase{"SwayTiled2", Desk::SwayTiled, 2, 2},
+                      RoomCase{"SwayTiled3", Desk::SwayTiled, 3, 1},
+                      RoomCase{"Weston2", Desk::Weston, 2, 1}, RoomCase{"Kwin2", Desk::Kwin, 2, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+class DesktopRoomTwoOutputs : public NestedDisplayFixture {};
+
+// Two sway outputs of 1920 x 1080, at 1 and at 3: moved to the second, the window is drawn in
+// the largest whole blocks that fit there (2, where 3 would make it taller than the output),
+// exact, on that output, and a click lands.
+TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
+  StartServer({.Screens = {{.Width = 2 * FullHd.Width + 40, .Height = FullHd.Height + 40}}});
+  StartCompositor({.Kind = CompositorKind::Sway,
+                   .Output = FullHd,
+                   .Scale = 1,
+                   .Window = harness::SwayWindow::Floating,
+                   .SecondScale = 3});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ParkPointer();
+  StartProgram();
+  // The window is put on the output at 1 (sway opens it on the focused output, which need not
+  // be that one), found in whichever X window shows that output; the other shows the one at 3.
+  const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+  harness::CommandResult moved{};
+  do {
+    std::this_thread::sleep_for(SettleTime);
+    moved =
+        Compositor->SwayMessage({"[app_id=" MASKED_SPRITE_APP_ID "] move to output X11-1, focus"});
+  } while (moved.ExitStatus != 0 && std::chrono::steady_clock::now() < deadline);
+  ASSERT_EQ(moved.ExitStatus, 0) << "the window did not come: " << moved.Output;
+  std::this_thread::sleep_for(SettleTime);
+  const platform::Image single = ExpectedFrame(scene::StartX, scene::StartY);
+  harness::WindowId other = Compositor->OtherOutputWindow();
+  if (!FindFrame(single)) {
+    std::swap(Output, other);
+    ASSERT_TRUE(FindFrame(single)) << "at scale 1; " << ProgramState() << Mismatch(single);
+  }
+  // sway keeps a floating window's offset when it moves it to another output, which here puts
+  // the window's top above the smaller logical output; the program cannot move a Wayland
+  // window, so it is put at the output's top as a user would drag it there (at a whole logical
+  // position: sway's centring puts it at half a logical pixel, which it resamples).
+  for (const char* command : {"[app_id=" MASKED_SPRITE_APP_ID "] move to output X11-2",
+                              "[app_id=" MASKED_SPRITE_APP_ID "] move absolute position 2020 0",
+                              "[app_id=" MASKED_SPRITE_APP_ID "] focus"}) {
+    const harness::CommandResult moved = Compositor->SwayMessage({command});
+    ASSERT_EQ(moved.ExitStatus, 0) << moved.Output;
+    std::this_thread::sleep_for(SettleTime);
+  }
+  Output = other;
+  constexpr int32_t K = 2;
+  // sway 1.7 gives no bounds there either and centres the window with its own title bar, of a
+  // height it tells no client: the window's bottom rows stand below the output, so the frame's
+  // upper half is looked for (exact, in blocks of 2), and the rest recorded.
+  const platform::Image blocks = InBlocks(single, K);
+  const auto upper = [](const platform::Image& image) {
+    return testing_support::Crop(image, {0, 0, image.Width(), image.Height() / 2});
+  };
+  const std::optional<platform::Point> at = FindFrame(upper(blocks));
+  ASSERT_TRUE(at) << "on the scale-3 output; " << ProgramState() << Mismatch(upper(blocks));
+  const platform::Rect frame{at->X, at->Y, blocks.Width(), blocks.Height()};
+  EXPECT_GE(frame.X, 0);
+  EXPECT_GE(frame.Y, 0);
+  EXPECT_LE(frame.Right(), FullHd.Width);
+  RecordProperty("RowsBelowTheOutput", std::max(0, frame.Bottom() - FullHd.Height));
+  std::cout << "[ measured ] two outputs, on the one at 3: k " << K << ", frame " << frame.X << ","
+            << frame.Y << " " << frame.Width << "x" << frame.Height << " on 1920x1080 ("
+            << SwayWithoutBounds << ")\n";
+  const platform::Rect mirror = Form->PictureMirror.OuterRect();
+  ClickOutput(
+      {frame.X + (mirror.X + mirror.Width / 2) * K, frame.Y + (mirror.Y + mirror.Height / 2) * K});
+  Form->SetFocus(Form->PictureMirror);
+  const platform::Image focused = InBlocks(ExpectedFrame(scene::StartX, scene::StartY), K);
+  EXPECT_EQ(FindFrame(upper(focused)), at)
+      << "the click did not land on the mirror" << Mismatch(upper(focused));
+}
 
 // The output's scale changed while the program runs, as a user changes it in the settings.
 class LiveScale : public NestedDisplayFixture {};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -450,6 +453,56 @@ TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
   // On the X server itself there is no window of the program's.
   EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));
 }
+
+TEST_F(Wayland, LeftToX11WithTheVideoDriverWhenBothDisplaysAreAnnounced) {
+  StartWeston();
+  if (HasFatalFailure()) return;
+  std::vector<std::string> environment = Weston->ClientEnvironment();
+  environment.push_back("SDL_VIDEODRIVER=x11");
+  StartOnX(Server->DisplayName(), environment);
+  if (HasFatalFailure()) return;
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image got = WaitForScreen(expected);
+  EXPECT_TRUE(got == expected) << Mismatch(got, expected);
+}
+
+// Where WAYLAND_DISPLAY names a socket that cannot be connected to, the program opens on the X
+// display that is announced as well, and says nothing about the Wayland one.
+enum class DeadSocket { Missing, Refusing };
+
+class UnreachableWayland : public DisplayTest, public ::testing::WithParamInterface<DeadSocket> {};
+
+TEST_P(UnreachableWayland, OpensOnX11WithNothingSaid) {
+  StartServer();
+  harness::RuntimeDirectory runtime("masked-sprite-dead-wayland");
+  constexpr const char* Name = "wayland-dead";
+  if (GetParam() == DeadSocket::Refusing) {
+    // A socket bound and closed: its file stays, and a connection is refused.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (runtime.Path() / Name).string();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  StartOnX(Server->DisplayName(),
+           {runtime.Variable(), std::string("WAYLAND_DISPLAY=") + Name, WaylandLeakSuppressions});
+  if (HasFatalFailure()) return;
+  const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
+  const platform::Image got = WaitForScreen(expected);
+  EXPECT_TRUE(got == expected) << Mismatch(got, expected);
+  EXPECT_EQ(App->Stderr(), "") << "expected nothing on stderr";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaylandFirst, UnreachableWayland,
+                         ::testing::Values(DeadSocket::Missing, DeadSocket::Refusing),
+                         [](const auto& info) {
+                           return info.param == DeadSocket::Missing ? "MissingSocket"
+                                                                    : "RefusingSocket";
+                         });
 
 // Every way out gives one line of the program's own on stderr and the status of an error.
 void ExpectOneLine(harness::Program& app, const std::string& expected) {

@@ -50,9 +50,9 @@ std::optional<std::string> SocketIn(const fs::path& directory, std::string_view 
   return std::nullopt;
 }
 
-// The mapped top-level window of about `size` (kwin rounds its logical size): the compositor's
-// output, which sway and cage give no name.
-std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size) {
+// The mapped top-level window of about `size` (kwin rounds its logical size) other than `other`,
+// lowest first: the compositor's output, which sway and cage give no name.
+std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size, WindowId other = 0) {
   Display* display = x.Native();
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
@@ -65,6 +65,7 @@ std::optional<WindowId> OutputWindowOf(XConnection& x, platform::Size size) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
     constexpr int Rounding = 2;
+    if (children[i] == other) continue;
     if (attributes.map_state == IsViewable && std::abs(attributes.width - size.Width) <= Rounding &&
         std::abs(attributes.height - size.Height) <= Rounding) {
       found = children[i];
@@ -106,6 +107,9 @@ NestedCompositor::NestedCompositor(XServer& server, const CompositorOptions& opt
     throw CompositorUnavailable(std::string(NameOf(Options_.Kind)) + " is not installed");
   }
   if (Options_.Kind == CompositorKind::Cage) Options_.Output = CageOutput;
+  if (Options_.Xwayland && Options_.Kind != CompositorKind::Sway) {
+    throw std::logic_error("only sway is started with its Xwayland");
+  }
   User_ = CompositorUser();
   OwnBy(Runtime_.Path(), User_);
   OwnBy(Home_.Path(), User_);
@@ -118,6 +122,7 @@ NestedCompositor::NestedCompositor(XServer& server, const CompositorOptions& opt
     environment.push_back("KWIN_COMPOSE=Q");
   } else {
     environment.insert(environment.end(), {"WLR_BACKENDS=x11", "WLR_RENDERER=pixman"});
+    if (Options_.SecondScale > 0) environment.push_back("WLR_X11_OUTPUTS=2");
   }
   SpawnOptions spawn{.Argv = Command(server.DisplayName()),
                      .Environment = CleanEnvironment(environment),
@@ -155,16 +160,30 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
   std::vector<std::string> argv = User_.Prefix;
   switch (Options_.Kind) {
     case CompositorKind::Sway: {
-      // Without Xwayland (the tests' X server is not sway's), with the program floating at its
-      // own size as a window that cannot be resized is on a desktop, without a border, so that
-      // what lies around the window is the output's background, and the output at the size
-      // and scale asked for.
+      // Without Xwayland unless asked (the tests' X server is not sway's), with the program
+      // floating at its own size as a window that cannot be resized is on a desktop, without a
+      // border, so that what lies around the window is the output's background, and the
+      // output at the size and scale asked for. With Xwayland, sway names its display to the
+      // programs it starts, and one of them writes it down.
       const fs::path config = Home_.Path() / "sway.config";
       std::ofstream(config)
-          << "xwayland disable\n"
+          << (Options_.Xwayland ? "xwayland force\n" : "xwayland disable\n")
+          << (Options_.Xwayland ? "exec sh -c 'printf %s \"$DISPLAY\" >" + XwaylandFile().string() +
+                                      ".part && mv " + XwaylandFile().string() + ".part " +
+                                      XwaylandFile().string() + "'\n"
+                                : "")
           << "output * resolution " << width << "x" << height << " scale "
           << ScaleText(Options_.Scale) << "\n"
-          << "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable, border none\n"
+          << (Options_.SecondScale > 0
+                  ? "output X11-1 position 0 0\noutput X11-2 scale " +
+                        ScaleText(Options_.SecondScale) + " position " +
+                        std::to_string(std::lround(Options_.Output.Width / Options_.Scale)) + " 0\n"
+                  : "")
+          << (Options_.Window == SwayWindow::FloatingBare
+                  ? "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable, border none\n"
+              : Options_.Window == SwayWindow::Floating
+                  ? "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable\n"
+                  : "")
           << "focus_follows_mouse no\n";
       OwnBy(config, User_);
       argv.insert(argv.end(), {"sway", "--config", config.string()});
@@ -236,8 +255,18 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
         if (area) Options_.Output = {area->Width, area->Height};
       }
     }
+    if (Options_.Xwayland && XwaylandDisplay_.empty()) {
+      std::ifstream(XwaylandFile()) >> XwaylandDisplay_;
+    }
+    if (Output_ && Options_.SecondScale > 0 && !Second_) {
+      Second_ = OutputWindowOf(server.X(), Options_.Output, Output_).value_or(0);
+      // wlroots opens both windows at the screen's corner: the other goes beside the first.
+      if (Second_) server.X().MoveWindow(Second_, {Options_.Output.Width, 0});
+    }
     const bool up = !Socket_.empty() && Output_ != 0 &&
-                    (Options_.Kind != CompositorKind::Sway || !SwaySocket_.empty());
+                    (Options_.SecondScale == 0 || Second_ != 0) &&
+                    (Options_.Kind != CompositorKind::Sway || !SwaySocket_.empty()) &&
+                    (!Options_.Xwayland || !XwaylandDisplay_.empty());
     if (up) return;
     const std::optional<int> status = Process_->WaitFor(milliseconds{0});
     if (status || Clock::now() >= deadline) {
@@ -253,7 +282,13 @@ void NestedCompositor::WaitUntilUp(XServer& server) {
 }
 
 std::vector<std::string> NestedCompositor::ClientEnvironment() const {
-  return {Runtime_.Variable(), "WAYLAND_DISPLAY=" + Socket_};
+  std::vector<std::string> environment{Runtime_.Variable(), "WAYLAND_DISPLAY=" + Socket_};
+  if (!XwaylandDisplay_.empty()) environment.push_back("DISPLAY=" + XwaylandDisplay_);
+  return environment;
+}
+
+std::filesystem::path NestedCompositor::XwaylandFile() const {
+  return Home_.Path() / "xwayland-display";
 }
 
 CommandResult NestedCompositor::SwayMessage(const std::vector<std::string>& arguments) const {

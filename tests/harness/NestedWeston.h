@@ -16,6 +16,9 @@ struct WestonOptions {
   platform::Size Output{1024, 768};
   std::string Shell = "kiosk-shell.so";
   std::vector<std::string> ExtraArguments;
+  // With weston's Xwayland, whose display the client's environment then names as well, as on a
+  // desktop.
+  bool Xwayland = false;
 };
 
 class NestedWeston {
@@ -30,8 +33,11 @@ class NestedWeston {
   NestedWeston& operator=(const NestedWeston&) = delete;
 
   const std::string& SocketName() const { return Socket_; }
-  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment.
+  // XDG_RUNTIME_DIR and WAYLAND_DISPLAY, for a client's environment, and DISPLAY with
+  // Xwayland.
   std::vector<std::string> ClientEnvironment() const;
+  // The display of weston's Xwayland (":N"); empty without one.
+  const std::string& XwaylandDisplay() const { return XwaylandDisplay_; }
   // What weston has written so far.
   std::string Log() const { return Log_.Contents(); }
   // A signal to weston itself (SIGSTOP, SIGCONT, SIGKILL), for tests of a compositor that
@@ -41,6 +47,7 @@ class NestedWeston {
  private:
   RuntimeDirectory Runtime_;
   std::string Socket_ = "masked-sprite-wayland";
+  std::string XwaylandDisplay_;
   CaptureFile Log_;
   std::unique_ptr<ChildProcess> Process_;
 };

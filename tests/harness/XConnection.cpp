@@ -195,6 +195,11 @@ void XConnection::ResizeWindow(WindowId window, int width, int height) {
   XSync(Display_, False);
 }
 
+void XConnection::MoveWindow(WindowId window, platform::Point to) {
+  XMoveWindow(Display_, window, to.X, to.Y);
+  XSync(Display_, False);
+}
+
 void XConnection::WaitForMapState(WindowId window, bool viewable) {
   const auto deadline = Clock::now() + MapTimeout;
   for (;;) {

@@ -45,6 +45,7 @@ class XConnection {
   std::optional<platform::Image> Screenshot(WindowId window);
 
   void ResizeWindow(WindowId window, int width, int height);
+  void MoveWindow(WindowId window, platform::Point to);
   // Unmaps or maps the window and waits until the server has done so; throws at a deadline.
   void UnmapWindow(WindowId window);
   void MapWindow(WindowId window);

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
+#include "platform/sdl/wayland/WaylandRoom.h"
 
 namespace platform {
 
@@ -57,9 +59,45 @@ double InScaleSteps(double scale) {
   return std::round(scale * Steps) / Steps;
 }
 
+wl_display* SdlDisplay() {
+  return static_cast<wl_display*>(SDL_GetPointerProperty(
+      SDL_GetGlobalProperties(), SDL_PROP_GLOBAL_VIDEO_WAYLAND_WL_DISPLAY_POINTER, nullptr));
+}
+
+// The height of the title bar libdecor's cairo plugin draws, in logical units, inside the
+// window's geometry where the compositor leaves the decorations to the client.
+constexpr int32_t LibdecorTitleBarHeight = 24;
+
 class WaylandWindowSystem final : public WindowSystem {
  public:
-  WaylandWindowSystem() : Globals_(AskScalingGlobals()) {}
+  WaylandWindowSystem() : Globals_(AskScalingGlobals()), Room_(AskWaylandRoom(SdlDisplay())) {}
+
+  // Quirk 23: the room the compositor gives a window: its suggested bounds, else its work area
+  // where it maximises windows, else the output's logical size; less the title bar libdecor draws
+  // where the compositor does not draw it. What the compositor says holds for the output it opens
+  // new windows on, so with several outputs only the window's output counts. SDL's usable area
+  // on Wayland is the whole output, and its bounds stay inside it (libsdl-org/SDL#11407, #13963).
+  std::optional<Size> ClientRoom(SDL_Window* window) const override {
+    if (!SdlQuirkApplies(Sdl3_4_16)) return std::nullopt;
+    const SDL_DisplayID display = SDL_GetDisplayForWindow(window);
+    SDL_Rect output{};
+    if (display == 0 || !SDL_GetDisplayBounds(display, &output)) return std::nullopt;
+    Size room{output.w, output.h};
+    int displays = 0;
+    SDL_free(SDL_GetDisplays(&displays));
+    const std::optional<Size> said = Room_.Bounds ? Room_.Bounds : Room_.Maximized;
+    if (displays == 1 && said) {
+      room = {std::min(room.Width, said->Width), std::min(room.Height, said->Height)};
+    }
+    if (!Room_.CompositorDecorates) room.Height -= LibdecorTitleBarHeight;
+    return Size{std::max(room.Width, 1), std::max(room.Height, 1)};
+  }
+
+  // A new output, another scale: the compositor's bounds may have changed with it.
+  void DesktopChanged() override { Room_ = AskWaylandRoom(SdlDisplay()); }
+
+  // Tiling compositors (sway's default) and maximised windows get the compositor's size.
+  bool SizesWindow() const override { return true; }
 
   // With high pixel density SDL reports the compositor's scale and gives the surface a viewport
   // the window's logical size, which our buffers fill in device pixels.
@@ -116,6 +154,7 @@ class WaylandWindowSystem final : public WindowSystem {
 
  private:
   ScalingGlobals Globals_;
+  WaylandRoom Room_;
   bool Reported_ = false;
 };
 

@@ -4,7 +4,7 @@
 # it needs, builds and runs every test, its Xvfb and weston servers included.
 #
 # Usage: scripts/test-debian.sh [RELEASE]   (as root; RELEASE is a codename, trixie by default)
-# Needs debootstrap, debian-archive-keyring and wget (scripts/install-deps.sh deb has them).
+# Installs what it needs on this machine first (scripts/install-deps.sh deb: debootstrap, ...).
 # Cached in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite, keyed by the date of the mirror's
 # Release file: the pristine root, the root with the test group's packages installed (keyed
 # by scripts/install-deps.sh too, since it names them) and the downloaded .debs. A run with
@@ -19,6 +19,7 @@ source "$source_dir/scripts/debian-root.sh"
 trap root_cleanup EXIT
 trap 'exit 130' INT TERM
 new_work "test-$release"
+scripts/install-deps.sh deb
 
 step() { echo "== $release: $* ($((SECONDS - started)) s)"; }
 

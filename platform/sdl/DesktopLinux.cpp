@@ -91,29 +91,17 @@ std::string WaylandSocket() {
   return std::string(runtime != nullptr ? runtime : "") + "/" + name;
 }
 
-// The local socket of an X display named ":N" or "unix:N", empty for others (remote ones).
-std::string X11Socket(const std::string& display) {
-  const size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return {};
-  const std::string host = display.substr(0, colon);
-  if (!host.empty() && host != "unix") return {};
-  const std::string rest = display.substr(colon + 1);
-  const std::string number = rest.substr(0, rest.find('.'));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
-  return "/tmp/.X11-unix/X" + number;
-}
-
 }  // namespace
 
-void PrepareVideo() {
+std::unique_ptr<VideoHold> PrepareVideo() {
   if (auto shortage = ShortOfDescriptors()) throw CannotOpen(*shortage);
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
       PrepareWaylandVideo();
     }
-    if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
-    return;
+    if (Asked("x11") && Announced("DISPLAY")) return PrepareX11Video();
+    return nullptr;
   }
   // Quirk 1: only the window systems that announce themselves are tried: SDL would otherwise
   // try each in turn and let their libraries print to stderr.
@@ -126,9 +114,11 @@ void PrepareVideo() {
     if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
-  if (Announced("DISPLAY")) PrepareX11Video();
+  std::unique_ptr<VideoHold> held;
+  if (Announced("DISPLAY")) held = PrepareX11Video();
   if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
+  return held;
 }
 
 std::string NoDisplayReason() {
@@ -144,7 +134,7 @@ std::string NoDisplayReason() {
            variable + " is not set";
   }
   const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
-  const std::string socket = x11 ? X11Socket(SDL_getenv(variable)) : WaylandSocket();
+  const std::string socket = x11 ? X11SocketPath(SDL_getenv(variable)) : WaylandSocket();
   if (!socket.empty()) {
     if (auto cause = SocketCause(socket);
         cause && cause->find("no such file") == std::string::npos) {

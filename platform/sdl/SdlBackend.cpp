@@ -202,8 +202,8 @@ class SdlBackend final : public Backend {
       SdlStarted_ = true;
       CatchExitSignals();
     }
-    PrepareVideo();
     {
+      const std::unique_ptr<VideoHold> held = PrepareVideo();
       const QuietLibraries quiet;
       if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
     }

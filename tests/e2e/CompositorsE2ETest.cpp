@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/NestedDisplayFixture.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 namespace {
@@ -111,7 +112,8 @@ TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
 class VirtualKeyboard : public Sway {};
 
 TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
-  if (!std::filesystem::exists("/usr/bin/wtype")) GTEST_SKIP() << "wtype is not installed";
+  if (!std::filesystem::exists("/usr/bin/wtype"))
+    MISSING_PREREQUISITE() << "wtype is not installed";
   StartAtScaleOne();
   if (IsSkipped() || HasFatalFailure()) return;
   const std::vector<std::string> environment =

@@ -12,6 +12,7 @@
 #include "harness/Artifacts.h"
 #include "harness/Timing.h"
 #include "support/ImageDifference.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 
@@ -65,14 +66,15 @@ void NestedDisplayFixture::StartCompositor(const harness::CompositorOptions& opt
   try {
     Compositor = std::make_unique<harness::NestedCompositor>(*Server, options);
   } catch (const harness::CompositorUnavailable& why) {
-    GTEST_SKIP() << why.what();
+    MISSING_PREREQUISITE() << why.what();
   }
   Output = Compositor->OutputWindow();
   ASSERT_TRUE(X().FocusWindow(Output));
 }
 
 void NestedDisplayFixture::StartWeston(harness::WestonOptions options) {
-  if (!std::filesystem::exists("/usr/bin/weston")) GTEST_SKIP() << "weston is not installed";
+  if (!std::filesystem::exists("/usr/bin/weston"))
+    MISSING_PREREQUISITE() << "weston is not installed";
   options.Shell = "desktop-shell.so";
   if (!Server) StartServer();
   Weston = std::make_unique<harness::NestedWeston>(Server->DisplayName(), options);

@@ -183,6 +183,8 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
   const std::optional<long> wayland = ResidentKiB(App->Pid());
   ASSERT_TRUE(wayland);
+  constexpr int Shown = 15;
+  const std::string waylandMappings = LargestMappings(App->Pid(), Shown);
 
   harness::XServer x11;
   harness::Program onX(ProgramOn(x11.DisplayName()));
@@ -195,10 +197,16 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   }
   const std::optional<long> x = ResidentKiB(onX.Pid());
   ASSERT_TRUE(x);
+  const std::string x11Mappings = LargestMappings(onX.Pid(), Shown);
   RecordProperty("ResidentKiBWayland", std::to_string(*wayland));
   RecordProperty("ResidentKiBX11", std::to_string(*x));
+  RecordProperty("LargestOnWayland", waylandMappings);
+  RecordProperty("LargestOnX11", x11Mappings);
   EXPECT_LE(*wayland * GetParam().Denominator, *x * GetParam().Numerator)
-      << "resident on Wayland " << *wayland << " KiB, on X11 " << *x << " KiB";
+      << "resident on Wayland " << *wayland << " KiB, on X11 " << *x
+      << " KiB; the largest parts on Wayland (KiB):\n"
+      << waylandMappings << "and on X11:\n"
+      << x11Mappings;
 }
 
 INSTANTIATE_TEST_SUITE_P(

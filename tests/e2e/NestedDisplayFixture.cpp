@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "harness/Artifacts.h"
 #include "harness/Timing.h"
@@ -45,6 +49,33 @@ std::optional<long> ResidentKiB(pid_t pid) {
     if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
   }
   return std::nullopt;
+}
+
+std::string LargestMappings(pid_t pid, int count) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::map<std::string, long> resident;
+  std::string line;
+  std::string name;
+  while (std::getline(smaps, line)) {
+    // A mapping's line: its range, permissions, offset, device, inode, then the name if any.
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device, inode;
+    fields >> range >> permissions >> offset >> device >> inode;
+    if (range.find('-') != std::string::npos && !range.ends_with(':')) {
+      name.clear();
+      std::getline(fields >> std::ws, name);
+      if (name.empty()) name = "[anonymous]";
+    } else if (line.starts_with("Rss:")) {
+      resident[name] += std::stol(line.substr(4));
+    }
+  }
+  std::vector<std::pair<long, std::string>> largest;
+  for (const auto& [mapped, kib] : resident) largest.emplace_back(kib, mapped);
+  std::sort(largest.rbegin(), largest.rend());
+  if (largest.size() > static_cast<size_t>(count)) largest.resize(count);
+  std::string text;
+  for (const auto& [kib, mapped] : largest) text += std::to_string(kib) + " " + mapped + "\n";
+  return text;
 }
 
 void NestedDisplayFixture::TearDown() {

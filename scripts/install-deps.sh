@@ -5,8 +5,11 @@
 set -euo pipefail
 
 # The program: its build tools, SDL3 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
-# draws the window's title bar on Wayland compositors that leave that to their clients.
-run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo)
+# draws the window's title bar on Wayland compositors that leave that to their clients; the
+# xdg-shell and xdg-decoration protocols and wayland-scanner (libwayland-dev), with which it asks
+# the compositor which it is.
+run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo libwayland-dev
+  wayland-protocols)
 # SDL3 is Debian's from Debian 13 on. Debian 12 has none: scripts/build-deps.sh desktop builds it
 # from Debian 13's source, static, with what the desktop group below installs. The release
 # decides, not apt's lists, which a fresh machine has not fetched yet.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl/wayland/TitleBarProbe.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
 
 namespace platform {
@@ -124,9 +125,12 @@ void PrepareWaylandVideo() {
   // itself, and on a client-side answer (weston; cage with its defaults) tears the toplevel down
   // to map it again through libdecor: on cage no toplevel comes back, and a window kept
   // undecorated has no title bar on weston. With libdecor from the start, the window is mapped
-  // once and libdecor asks the compositor; it draws a frame only on a client-side answer, so a
-  // compositor that draws the title bar itself (sway, kwin) costs nothing more.
-  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
+  // once and libdecor draws the frame. libdecor loads its plugin (cairo, pango, glib: 6 MiB
+  // resident) whatever the compositor answers, so it is asked for only where the compositor
+  // does not draw the title bar itself (sway and kwin do).
+  if (AskWhoDrawsTheTitleBar() != TitleBarDrawer::Compositor) {
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1");
+  }
 }
 
 std::unique_ptr<WindowSystem> MakeWaylandWindowSystem() {

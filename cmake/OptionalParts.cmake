@@ -15,8 +15,9 @@
 #     NEEDS <need> <variable> <Debian package> ...)
 #
 # NEEDS names, for each thing the part needs, the words for people, the variable that is true
-# when it was found and the Debian package that brings it. Sets MASKED_SPRITE_BUILD_<PART>
-# and adds the part to MASKED_SPRITE_PARTS_BUILT.
+# when it was found and the Debian package that brings it. Sets MASKED_SPRITE_BUILD_<PART>,
+# MASKED_SPRITE_REQUIRED_<PART> (ON when the part is insisted on) and adds the part to
+# MASKED_SPRITE_PARTS_BUILT.
 
 macro(masked_sprite_optional_part part what)
   cmake_parse_arguments(_part "" "DOC;GROUP;CHECK" "FIND_PACKAGES;FIND_PROGRAMS;NEEDS" ${ARGN})
@@ -32,6 +33,10 @@ macro(masked_sprite_optional_part part what)
   endif()
 
   set(MASKED_SPRITE_BUILD_${part} OFF)
+  set(MASKED_SPRITE_REQUIRED_${part} OFF)
+  if(_part_choice STREQUAL "ON")
+    set(MASKED_SPRITE_REQUIRED_${part} ON)
+  endif()
   if(NOT _part_choice STREQUAL "OFF")
     # A macro, so that what the finds define is there for the rest of the build.
     foreach(_part_package IN LISTS _part_FIND_PACKAGES)

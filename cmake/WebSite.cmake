@@ -10,9 +10,10 @@
 # until one is thrown (Emscripten's JavaScript ones send every call that may throw through a
 # JavaScript trampoline); with bulk memory every copy is one instruction, and SIMD lets the
 # compiler take four pixels at a time. The web preset compiles with the same options; every
-# browser the page is for has them.
-set(MASKED_SPRITE_WEB_LINK_OPTIONS -fwasm-exceptions -mbulk-memory -msimd128
-    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
+# browser the page is for has them. TurboJPEG's setjmp and longjmp are WebAssembly's exceptions
+# too, as scripts/build-deps.sh web builds it.
+set(MASKED_SPRITE_WEB_LINK_OPTIONS -fwasm-exceptions -sSUPPORT_LONGJMP=wasm -mbulk-memory
+    -msimd128 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web)
 
 # Makes TARGET's .js and .wasm land in ${CMAKE_BINARY_DIR}/SITE beside the page.
 function(masked_sprite_web_site TARGET SITE)

@@ -4,7 +4,7 @@
 # dependencies from the archive, the program opens its window with the right first frame, the
 # validators accept the package and its metadata, and remove and purge leave nothing behind.
 #
-# Usage: packaging/test-deb.sh   (as root, with the packages of install-deps.sh's deb group)
+# Usage: packaging/test-deb.sh   (as root; installs the deb group of scripts/install-deps.sh first)
 # The pristine root (the release's codename from /etc/os-release) is made once with debootstrap
 # and kept as a tarball in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite (scripts/debian-root.sh),
 # with the downloaded .debs beside it; every run unpacks a fresh copy into a temporary directory
@@ -275,6 +275,7 @@ if [ -z "${DEBEMAIL:-}" ]; then
 fi
 
 new_work deb
+"$source_dir/scripts/install-deps.sh" deb
 
 require "the package builds" build_package
 debs=("$build_dir"/masked-sprite_*_*.deb)

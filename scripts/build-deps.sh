@@ -311,8 +311,12 @@ if [ ! -f "$prefix/.complete" ]; then
       jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
       ;;
     web)
-      # No SIMD: the wasm build has none of the x86 or Arm code paths.
-      jpeg_options=(-DWITH_SIMD=OFF)
+      # No SIMD: the wasm build has none of the x86 or Arm code paths. TurboJPEG leaves its
+      # errors with longjmp; built for the program's WebAssembly exceptions, its setjmp and
+      # longjmp are WebAssembly's too (the program links with the same, cmake/WebSite.cmake):
+      # otherwise they take Emscripten's JavaScript path, whose emscripten_longjmp a program
+      # with WebAssembly exceptions has no more from Emscripten 3.1.69 (Debian 13) on.
+      jpeg_options=(-DWITH_SIMD=OFF "-DCMAKE_C_FLAGS=-fwasm-exceptions -sSUPPORT_LONGJMP=wasm")
       ;;
   esac
   # Both put their libraries straight into lib/; libjpeg-turbo takes its default from its own

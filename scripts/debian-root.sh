@@ -42,8 +42,15 @@ new_work() {
   root=$work/root
 }
 
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
+# The certificate authorities this machine adds for node (a proxy's own, which npm in the root
+# must trust as well), copied in by mount_root.
+extra_ca=/etc/ssl/certs/masked-sprite-host-extra.pem
+in_root() {
+  local ca=()
+  [ ! -f "$root$extra_ca" ] || ca=(NODE_EXTRA_CA_CERTS="$extra_ca")
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${ca[@]}" "$@"
+}
 apt_in_root() { in_root apt-get -y -q -o APT::Sandbox::User=root "$@"; }
 
 bind() {
@@ -92,7 +99,8 @@ pristine_root() {
 }
 
 # Unpacks `tarball` into $root and mounts what programs in it expect (/proc, /sys, /dev with
-# its pts and shm, the cached .debs), with the host's name servers.
+# its pts and shm, the cached .debs), with the host's name servers and the certificate
+# authorities it gives node (NODE_EXTRA_CA_CERTS), if any.
 unpack_root() {
   mkdir -p "$root" "$archives/partial" || return 1
   tar --numeric-owner -C "$root" -xpf "$1" || return 1
@@ -101,6 +109,9 @@ unpack_root() {
 
 mount_root() {
   cp /etc/resolv.conf "$root/etc/resolv.conf" || return 1
+  if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$NODE_EXTRA_CA_CERTS" ]; then
+    mkdir -p "$root/etc/ssl/certs" && cp "$NODE_EXTRA_CA_CERTS" "$root$extra_ca" || return 1
+  fi
   mount -t proc proc "$root/proc" || return 1
   mounts+=("$root/proc")
   bind /sys "$root/sys" || return 1

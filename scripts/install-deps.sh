@@ -43,11 +43,13 @@ memcheck=(valgrind)
 fuzz=(clang libclang-rt-dev llvm)
 # Google Benchmark, and the probe's Xlib and XTest headers and Xvfb.
 bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
-# The Debian package: dpkg-shlibdeps works out its dependencies; its test installs it in a
-# fresh Debian 12 root (debootstrap and the archive's keys), checks it with lintian and the
+# The Debian package: dpkg-shlibdeps works out its dependencies, from the libraries that file(1)
+# finds among what is packed; its test installs it in a fresh root of this release (debootstrap,
+# the archive's keys, wget for the mirror's Release date), checks it with lintian and the
 # desktop-entry and AppStream validators, and reads its first frame with python3 and Xlib.
-deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils appstream xvfb python3
-  libx11-6)
+# scripts/test-debian.sh needs the same fresh roots.
+deb=(dpkg-dev file debootstrap debian-archive-keyring wget lintian desktop-file-utils appstream
+  xvfb python3 libx11-6)
 # The browser build and its tests: Emscripten (it brings clang, lld and binaryen) and node to
 # run it, dpkg-dev for apt-get source of libjpeg-turbo (scripts/build-deps.sh web), pkg-config
 # to find it, Debian's Chromium and Firefox ESR for the tests, which puppeteer-core

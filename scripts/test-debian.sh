@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs ./test.sh, as a newcomer would, in a fresh root of a Debian release: the committed tree
 # (git archive of HEAD) in a minbase root with nothing installed, where test.sh installs what
-# it needs, builds and runs every test, its Xvfb and weston servers included.
+# it needs, builds and runs every test, its Xvfb and weston servers included. Other scripts of
+# the tree (scripts/test-web.sh) can be named to run instead, one after the other in the same
+# root; the status is the first failure's.
 #
-# Usage: scripts/test-debian.sh [RELEASE]   (as root; RELEASE is a codename, trixie by default)
-# Needs debootstrap, debian-archive-keyring and wget (scripts/install-deps.sh deb has them).
+# Usage: scripts/test-debian.sh [RELEASE [SCRIPT...]]   (as root; RELEASE is a codename,
+#        trixie by default; SCRIPT a path in the tree, ./test.sh by default)
+# Installs what it needs on this machine first (scripts/install-deps.sh deb: debootstrap, ...).
 # Cached in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite, keyed by the date of the mirror's
 # Release file: the pristine root, the root with the test group's packages installed (keyed
 # by scripts/install-deps.sh too, since it names them) and the downloaded .debs. A run with
@@ -13,12 +16,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 release=${1:-trixie}
+shift || true
+scripts=("$@")
+[ ${#scripts[@]} -gt 0 ] || scripts=(./test.sh)
 started=$SECONDS
 # shellcheck source=scripts/debian-root.sh
 source "$source_dir/scripts/debian-root.sh"
 trap root_cleanup EXIT
 trap 'exit 130' INT TERM
 new_work "test-$release"
+scripts/install-deps.sh deb
 
 step() { echo "== $release: $* ($((SECONDS - started)) s)"; }
 
@@ -56,8 +63,13 @@ fi
 step "a fresh copy of the root with the test group"
 unpack_root "$ready"
 copy_tree
-step "./test.sh"
 status=0
-run_in_root ./test.sh || status=$?
+for script in "${scripts[@]}"; do
+  step "$script"
+  script_status=0
+  run_in_root "$script" || script_status=$?
+  step "$script: status $script_status"
+  [ "$status" -ne 0 ] || status=$script_status
+done
 step "done, status $status"
 exit "$status"

@@ -529,11 +529,11 @@ TEST(DecodePicture, RefusesUnknownBytesWithAMessageNamingThePicture) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The program's own pictures, once they are in the tree.
+// The program's own pictures.
 
 class AssetTest : public testing::Test {
  protected:
-  // Decodes an asset, or returns nothing when the file does not exist yet.
+  // Decodes an asset, or returns nothing when the file is not there (a fault of the tree).
   static std::optional<Image> DecodeAsset(const char* file) {
     const std::optional<Bytes> bytes = ReadFile(std::filesystem::path(ASSETS_DIR) / file);
     if (!bytes) return std::nullopt;
@@ -543,7 +543,7 @@ class AssetTest : public testing::Test {
 
 TEST_F(AssetTest, FloorPhotographHasItsSize) {
   const std::optional<Image> floor = DecodeAsset("floor.jpg");
-  if (!floor) GTEST_SKIP() << "assets/floor.jpg does not exist yet";
+  ASSERT_TRUE(floor) << "assets/floor.jpg is missing";
   EXPECT_EQ(floor->Size(), (Size{518, 372}))
       << "got " << floor->Width() << " x " << floor->Height();
 }
@@ -552,7 +552,7 @@ TEST_F(AssetTest, FloorPhotographHasItsSize) {
 // the program decodes it, must never hold that colour exactly.
 TEST_F(AssetTest, FloorPhotographNeverHoldsTheSpriteColour) {
   const std::optional<Image> floor = DecodeAsset("floor.jpg");
-  if (!floor) GTEST_SKIP() << "assets/floor.jpg does not exist yet";
+  ASSERT_TRUE(floor) << "assets/floor.jpg is missing";
   for (int32_t y = 0; y < floor->Height(); ++y) {
     for (int32_t x = 0; x < floor->Width(); ++x) {
       ASSERT_NE(floor->At(x, y), assets::SpritePixel) << "at (" << x << ", " << y << ")";
@@ -566,7 +566,8 @@ TEST_F(AssetTest, FloorPhotographNeverHoldsTheSpriteColour) {
 TEST_F(AssetTest, SpriteIsPinkOnBlackAndMaskIsWhiteWhereTheSpriteIsBlack) {
   const std::optional<Image> sprite = DecodeAsset("sprite.bmp");
   const std::optional<Image> mask = DecodeAsset("mask.bmp");
-  if (!sprite || !mask) GTEST_SKIP() << "assets/sprite.bmp or assets/mask.bmp does not exist yet";
+  ASSERT_TRUE(sprite) << "assets/sprite.bmp is missing";
+  ASSERT_TRUE(mask) << "assets/mask.bmp is missing";
   constexpr Color Black = assets::Pixel(assets::Black);
   constexpr Color White = assets::Pixel(assets::White);
   constexpr Color SpriteColor = assets::SpritePixel;
@@ -594,7 +595,7 @@ TEST_F(AssetTest, SpriteIsPinkOnBlackAndMaskIsWhiteWhereTheSpriteIsBlack) {
 
 TEST(FuzzRegressions, EveryKeptInputDecodesOrIsRefused) {
   const std::filesystem::path directory(FUZZ_REGRESSIONS_DIR);
-  if (!std::filesystem::is_directory(directory)) GTEST_SKIP() << directory << " does not exist";
+  ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory << " is missing";
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().string());

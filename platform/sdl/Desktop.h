@@ -9,10 +9,17 @@
 
 namespace platform {
 
+// What must stay open until SDL_Init has returned (a display server's first connection).
+class VideoHold {
+ public:
+  virtual ~VideoHold() = default;
+};
+
 // Before SDL_Init: chooses the video drivers worth trying and prepares them (hints, error
-// handlers, a screen SDL could not start on). Throws std::runtime_error ("cannot open the
-// window: ...") when no window system can work.
-void PrepareVideo();
+// handlers, a screen SDL could not start on); what it returns is kept until SDL_Init has
+// returned. Throws std::runtime_error ("cannot open the window: ...") when no window system
+// can work.
+[[nodiscard]] std::unique_ptr<VideoHold> PrepareVideo();
 // What SDL_Init's failure means, worded for the user.
 std::string NoDisplayReason();
 // After SDL_Init: the window system of the video driver SDL started.

@@ -107,28 +107,16 @@ bool Connectable(const std::string& path) {
   return connected;
 }
 
-// The local socket of an X display named ":N" or "unix:N", empty for others (remote ones).
-std::string X11Socket(const std::string& display) {
-  const size_t colon = display.rfind(':');
-  if (colon == std::string::npos) return {};
-  const std::string host = display.substr(0, colon);
-  if (!host.empty() && host != "unix") return {};
-  const std::string rest = display.substr(colon + 1);
-  const std::string number = rest.substr(0, rest.find('.'));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
-  return "/tmp/.X11-unix/X" + number;
-}
-
 }  // namespace
 
-void PrepareVideo() {
+std::unique_ptr<VideoHold> PrepareVideo() {
   if (auto shortage = ShortOfDescriptors()) throw CannotOpen(*shortage);
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
     }
-    if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
-    return;
+    if (Asked("x11") && Announced("DISPLAY")) return PrepareX11Video();
+    return nullptr;
   }
   // Only the window systems that announce themselves are tried, in the program's order. Wayland
   // comes first: a Wayland desktop announces its Xwayland as well, where the window would be
@@ -142,8 +130,10 @@ void PrepareVideo() {
     if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
-  if (!wayland) PrepareX11Video();
+  std::unique_ptr<VideoHold> held;
+  if (!wayland) held = PrepareX11Video();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, wayland ? "wayland" : "x11");
+  return held;
 }
 
 std::string NoDisplayReason() {
@@ -159,7 +149,7 @@ std::string NoDisplayReason() {
            variable + " is not set";
   }
   const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
-  const std::string socket = x11 ? X11Socket(SDL_getenv(variable)) : WaylandSocket();
+  const std::string socket = x11 ? X11SocketPath(SDL_getenv(variable)) : WaylandSocket();
   if (!socket.empty()) {
     if (auto cause = SocketCause(socket);
         cause && cause->find("no such file") == std::string::npos) {

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-void PrepareVideo() {}
+std::unique_ptr<VideoHold> PrepareVideo() {
+  return nullptr;
+}
 
 std::string NoDisplayReason() {
   return SdlReason();

@@ -214,8 +214,8 @@ class SdlBackend final : public Backend {
       SdlStarted_ = true;
       if (SdlQuirkApplies(Sdl3_4_16)) CatchExitSignals();
     }
-    PrepareVideo();
     {
+      const std::unique_ptr<VideoHold> held = PrepareVideo();
       const QuietLibraries quiet;
       if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
     }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/NestedDisplayFixture.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 namespace {
@@ -114,7 +115,8 @@ TEST_F(Sway, ClosingTheWindowEndsItWithStatusZero) {
 class VirtualKeyboard : public Sway {};
 
 TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
-  if (!std::filesystem::exists("/usr/bin/wtype")) GTEST_SKIP() << "wtype is not installed";
+  if (!std::filesystem::exists("/usr/bin/wtype"))
+    MISSING_PREREQUISITE() << "wtype is not installed";
   StartAtScaleOne();
   if (IsSkipped() || HasFatalFailure()) return;
   const std::vector<std::string> environment =
@@ -186,6 +188,8 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
   const std::optional<long> wayland = ResidentKiB(App->Pid());
   ASSERT_TRUE(wayland);
+  constexpr int Shown = 15;
+  const std::string waylandMappings = LargestMappings(App->Pid(), Shown);
 
   harness::XServer x11;
   harness::Program onX(ProgramOn(x11.DisplayName()));
@@ -198,10 +202,16 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   }
   const std::optional<long> x = ResidentKiB(onX.Pid());
   ASSERT_TRUE(x);
+  const std::string x11Mappings = LargestMappings(onX.Pid(), Shown);
   RecordProperty("ResidentKiBWayland", std::to_string(*wayland));
   RecordProperty("ResidentKiBX11", std::to_string(*x));
+  RecordProperty("LargestOnWayland", waylandMappings);
+  RecordProperty("LargestOnX11", x11Mappings);
   EXPECT_LE(*wayland * GetParam().Denominator, *x * GetParam().Numerator)
-      << "resident on Wayland " << *wayland << " KiB, on X11 " << *x << " KiB";
+      << "resident on Wayland " << *wayland << " KiB, on X11 " << *x
+      << " KiB; the largest parts on Wayland (KiB):\n"
+      << waylandMappings << "and on X11:\n"
+      << x11Mappings;
 }
 
 INSTANTIATE_TEST_SUITE_P(

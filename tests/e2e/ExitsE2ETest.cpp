@@ -18,6 +18,7 @@
 #include "e2e/NestedDisplayFixture.h"
 #include "harness/RuntimeDirectory.h"
 #include "harness/UnprivilegedUser.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(Exits, RandrWithEveryOutputOffStillOpensTheWindowCentred) {
       harness::RunCommand({"xrandr", "--listactivemonitors"}, environment, WindowTimeout);
   if (active.Output.find("Monitors: 0") == std::string::npos) {
     // Xvfb takes the request and keeps its one CRTC on.
-    GTEST_SKIP() << "this Xvfb keeps its RandR output on: " << active.Output;
+    MISSING_PREREQUISITE() << "this Xvfb keeps its RandR output on: " << active.Output;
   }
   StartOnX();
   if (HasFatalFailure()) return;
@@ -329,7 +330,8 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
     ++failing;
   }
   RecordProperty("FailingLimits", failing);
-  if (failing == 0) GTEST_SKIP() << "no limit between the loader's and the program's needs";
+  if (failing == 0)
+    MISSING_PREREQUISITE() << "no limit between the loader's and the program's needs";
 }
 
 INSTANTIATE_TEST_SUITE_P(

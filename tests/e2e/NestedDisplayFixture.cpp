@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "harness/Artifacts.h"
 #include "harness/Timing.h"
 #include "support/ImageDifference.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 
@@ -46,6 +51,33 @@ std::optional<long> ResidentKiB(pid_t pid) {
   return std::nullopt;
 }
 
+std::string LargestMappings(pid_t pid, int count) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::map<std::string, long> resident;
+  std::string line;
+  std::string name;
+  while (std::getline(smaps, line)) {
+    // A mapping's line: its range, permissions, offset, device, inode, then the name if any.
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device, inode;
+    fields >> range >> permissions >> offset >> device >> inode;
+    if (range.find('-') != std::string::npos && !range.ends_with(':')) {
+      name.clear();
+      std::getline(fields >> std::ws, name);
+      if (name.empty()) name = "[anonymous]";
+    } else if (line.starts_with("Rss:")) {
+      resident[name] += std::stol(line.substr(4));
+    }
+  }
+  std::vector<std::pair<long, std::string>> largest;
+  for (const auto& [mapped, kib] : resident) largest.emplace_back(kib, mapped);
+  std::sort(largest.rbegin(), largest.rend());
+  if (largest.size() > static_cast<size_t>(count)) largest.resize(count);
+  std::string text;
+  for (const auto& [kib, mapped] : largest) text += std::to_string(kib) + " " + mapped + "\n";
+  return text;
+}
+
 void NestedDisplayFixture::TearDown() {
   if (App && HasFailure()) std::cout << "The program's stderr:\n" << App->Stderr() << "\n";
   if (Compositor && HasFailure()) std::cout << "The compositor's log:\n" << Compositor->Log();
@@ -65,14 +97,15 @@ void NestedDisplayFixture::StartCompositor(const harness::CompositorOptions& opt
   try {
     Compositor = std::make_unique<harness::NestedCompositor>(*Server, options);
   } catch (const harness::CompositorUnavailable& why) {
-    GTEST_SKIP() << why.what();
+    MISSING_PREREQUISITE() << why.what();
   }
   Output = Compositor->OutputWindow();
   ASSERT_TRUE(X().FocusWindow(Output));
 }
 
 void NestedDisplayFixture::StartWeston(harness::WestonOptions options) {
-  if (!std::filesystem::exists("/usr/bin/weston")) GTEST_SKIP() << "weston is not installed";
+  if (!std::filesystem::exists("/usr/bin/weston"))
+    MISSING_PREREQUISITE() << "weston is not installed";
   options.Shell = "desktop-shell.so";
   if (!Server) StartServer();
   Weston = std::make_unique<harness::NestedWeston>(Server->DisplayName(), options);

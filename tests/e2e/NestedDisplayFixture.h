@@ -32,6 +32,9 @@ harness::Launch ProgramOn(std::optional<std::string> display,
 
 // The program's resident memory (VmRSS) in KiB; nothing once it has gone.
 std::optional<long> ResidentKiB(pid_t pid);
+// What holds most of it: the `count` largest resident sizes of what is mapped (a file, the
+// heap, anonymous memory), summed over its mappings, one "KiB name" a line.
+std::string LargestMappings(pid_t pid, int count);
 
 class NestedDisplayFixture : public scene::testing_support::SceneFixture {
  protected:

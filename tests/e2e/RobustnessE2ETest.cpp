@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/ProgramFixture.h"
+#include "support/Prerequisite.h"
 
 namespace e2e {
 namespace {
@@ -30,7 +31,7 @@ TEST(Memcheck, StartHoldKeysAndCloseRunClean) {
 #ifdef MASKED_SPRITE_SANITIZED
   GTEST_SKIP() << "memcheck does not run programs built with AddressSanitizer";
 #endif
-  if (!ValgrindAvailable()) GTEST_SKIP() << "valgrind is not installed";
+  if (!ValgrindAvailable()) MISSING_PREREQUISITE() << "valgrind is not installed";
   const std::filesystem::path log =
       std::filesystem::temp_directory_path() /
       ("masked-sprite-memcheck-" + std::to_string(::getpid()) + ".log");

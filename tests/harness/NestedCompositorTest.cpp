@@ -7,6 +7,7 @@
 
 #include "harness/WaylandInfo.h"
 #include "harness/XServer.h"
+#include "support/Prerequisite.h"
 
 namespace harness {
 namespace {
@@ -26,14 +27,15 @@ class NestedCompositors : public ::testing::TestWithParam<CompositorCase> {};
 TEST_P(NestedCompositors, TakeWaylandClientsInAWindowOfTheXServer) {
   const std::optional<std::string> infoTool = WaylandInfoTool();
   if (!infoTool) {
-    GTEST_SKIP() << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
+    MISSING_PREREQUISITE()
+        << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
   }
   XServer server({.Screens = {{.Width = 1600, .Height = 1400}}});
   std::unique_ptr<NestedCompositor> compositor;
   try {
     compositor = std::make_unique<NestedCompositor>(server, GetParam().Options);
   } catch (const CompositorUnavailable& why) {
-    GTEST_SKIP() << why.what();
+    MISSING_PREREQUISITE() << why.what();
   }
   const CommandResult info =
       RunCommand({*infoTool}, CleanEnvironment(compositor->ClientEnvironment()), ToolTimeout);

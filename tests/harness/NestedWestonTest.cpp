@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "harness/XServer.h"
+#include "support/Prerequisite.h"
 
 namespace harness {
 namespace {
@@ -20,10 +21,11 @@ bool Installed(const char* program) {
 }
 
 TEST(NestedWeston, TakesWaylandClientsInAWindowOfTheXServer) {
-  if (!Installed("weston")) GTEST_SKIP() << "weston is not installed";
+  if (!Installed("weston")) MISSING_PREREQUISITE() << "weston is not installed";
   const std::optional<std::string> infoTool = WaylandInfoTool();
   if (!infoTool) {
-    GTEST_SKIP() << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
+    MISSING_PREREQUISITE()
+        << "neither wayland-info nor weston-info is installed (Debian: wayland-utils)";
   }
   XServer server;
   const NestedWeston weston(server.DisplayName(), {.Output = {640, 480}});

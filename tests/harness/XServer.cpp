@@ -79,6 +79,12 @@ XServer::XServer(const XServerOptions& options) {
                              "); its output:\n" + Log_.Contents());
   }
   DisplayName_ = ":" + *number;
+  if (!options.ConnectAtOnce) {
+    if (!options.Resources.empty()) {
+      throw std::invalid_argument("X resources are set on the harness's first connection");
+    }
+    return;
+  }
   Connection_ = std::make_unique<XConnection>(DisplayName_);
   if (!options.Resources.empty()) Connection_->SetResources(options.Resources);
 }

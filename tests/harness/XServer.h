@@ -23,6 +23,9 @@ struct XServerOptions {
   std::vector<std::string> ExtraArguments;
   // X resources ("Xft.dpi: 192" each), set before any client connects, as xrdb sets them.
   std::vector<std::string> Resources;
+  // Whether the harness connects as soon as the server is up. Without, the first client is
+  // another's (the program's, as under xvfb-run), and X() is not to be used.
+  bool ConnectAtOnce = true;
 };
 
 class XServer {

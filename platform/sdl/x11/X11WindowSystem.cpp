@@ -2,8 +2,11 @@
 // drawing into any visual.
 #include "platform/sdl/x11/X11WindowSystem.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -102,18 +106,50 @@ bool SdlKnows(Display* display, const XVisualInfo& visual) {
   return format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format);
 }
 
-// Quirk 6: SDL refuses an indexed default visual (an 8-bit screen): SDL 3.2 then crashed in its
-// clean-up inside SDL_Init, SDL 3.4 fails as if there were no display at all. A screen that also
-// offers a visual SDL has a format for gets that one, by its id; a screen without (an 8-bit Xvfb,
-// whose 3-3-2 visuals put red in the low bits) ends here with one line.
-void ChooseVisualForSdl(const char* displayName) {
-  Display* display = XOpenDisplay(displayName);
-  if (display == nullptr) return;  // SDL_Init says there is no display
-  const int screen = DefaultScreen(display);
-  if (!Indexed(DefaultVisual(display, screen)->c_class)) {
-    XCloseDisplay(display);
-    return;
+// An X server whose last client leaves resets, and a connection that comes while it does is
+// refused: a fresh Xvfb (xvfb-run's, a kiosk's) right after whatever checked that it was up. Such
+// a display, whose socket is there, is tried again for a while; one without a socket is not.
+constexpr std::chrono::milliseconds ResetAllowance{3000};
+constexpr std::chrono::milliseconds RetryInterval{20};
+
+bool SocketThere(const char* displayName) {
+  const std::string socket = X11SocketPath(displayName != nullptr ? displayName : "");
+  struct stat status {};
+  return !socket.empty() && stat(socket.c_str(), &status) == 0;
+}
+
+Display* OpenDisplay(const char* displayName) {
+  const auto deadline = std::chrono::steady_clock::now() + ResetAllowance;
+  for (;;) {
+    Display* display = XOpenDisplay(displayName);
+    if (display != nullptr || !SocketThere(displayName) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return display;
+    }
+    std::this_thread::sleep_for(RetryInterval);
   }
+}
+
+// The first connection of the program, kept until SDL_Init has made its own: closed before,
+// it could be the server's last client and make it reset under SDL's.
+class X11Connection final : public VideoHold {
+ public:
+  explicit X11Connection(Display* display) : Display_(display) {}
+  ~X11Connection() override { XCloseDisplay(Display_); }
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+ private:
+  Display* Display_;
+};
+
+// Quirk 6: SDL refuses an indexed default visual (an 8-bit screen): SDL 3.2 then crashed in its
+// clean-up inside SDL_Init, SDL 3.4 fails as if there were no display at all. A screen that also offers a visual SDL has a format for gets that
+// one, by its id; a screen without (an 8-bit Xvfb, whose 3-3-2 visuals put red in the low bits)
+// ends here with one line.
+void ChooseVisualForSdl(Display* display) {
+  const int screen = DefaultScreen(display);
+  if (!Indexed(DefaultVisual(display, screen)->c_class)) return;
   const int depth = DefaultDepth(display, screen);
   XVisualInfo wanted{};
   wanted.screen = screen;
@@ -129,12 +165,10 @@ void ChooseVisualForSdl(const char* displayName) {
     if (best == nullptr || rank(visuals[i]) > rank(*best)) best = &visuals[i];
   }
   const std::string id = best != nullptr ? std::to_string(best->visualid) : std::string();
-  const std::string name = DisplayString(display);
   if (visuals != nullptr) XFree(visuals);
-  XCloseDisplay(display);
   if (id.empty()) {
-    throw CannotOpen("the X screen " + name + " has " + std::to_string(depth) +
-                     "-bit colours in no layout SDL 3 can draw in");
+    throw CannotOpen("the X screen " + std::string(DisplayString(display)) + " has " +
+                     std::to_string(depth) + "-bit colours in no layout SDL 3 can draw in");
   }
   SDL_SetHint(SDL_HINT_VIDEO_X11_VISUALID, id.c_str());
 }
@@ -273,7 +307,18 @@ class X11WindowSystem final : public WindowSystem {
 
 }  // namespace
 
-void PrepareX11Video() {
+std::string X11SocketPath(const std::string& display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return {};
+  const std::string host = display.substr(0, colon);
+  if (!host.empty() && host != "unix") return {};
+  const std::string rest = display.substr(colon + 1);
+  const std::string number = rest.substr(0, rest.find('.'));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
+  return "/tmp/.X11-unix/X" + number;
+}
+
+std::unique_ptr<VideoHold> PrepareX11Video() {
   // Xlib's defaults print a multi-line request dump, or the lost connection twice, and end the
   // program before anything of ours can say what happened.
   XSetErrorHandler(OnXError);
@@ -285,7 +330,11 @@ void PrepareX11Video() {
   if (ScreenNamed(display) > 0 && SdlQuirkApplies(Sdl3_4_16)) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   }
-  if (SdlQuirkApplies(Sdl3_4_16)) ChooseVisualForSdl(display);
+  Display* connection = OpenDisplay(display);
+  if (connection == nullptr) return nullptr;  // SDL_Init says there is no display
+  auto held = std::make_unique<X11Connection>(connection);
+  if (SdlQuirkApplies(Sdl3_4_16)) ChooseVisualForSdl(connection);
+  return held;
 }
 
 std::unique_ptr<WindowSystem> MakeX11WindowSystem() {

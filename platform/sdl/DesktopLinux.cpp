@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/unix/ErrnoText.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
@@ -47,7 +48,7 @@ std::optional<std::string> WaylandUnreachable() {
     return which + (announced ? "XDG_RUNTIME_DIR is not" : "XDG_RUNTIME_DIR is not set") +
            ", so the Wayland display cannot be reached";
   }
-  return which + "XDG_RUNTIME_DIR (" + runtime +
+  return which + "XDG_RUNTIME_DIR (" + Printable(runtime) +
          ") is a relative path, so the Wayland display cannot be reached";
 }
 
@@ -80,7 +81,7 @@ std::optional<std::string> ShortOfDescriptors() {
 std::optional<std::string> SocketCause(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) == 0) return std::nullopt;
-  return ErrnoText(errno) + ": " + path;
+  return ErrnoText(errno) + ": " + Printable(path);
 }
 
 std::string WaylandSocket() {
@@ -143,7 +144,7 @@ std::string NoDisplayReason() {
     return std::string("SDL_VIDEODRIVER asks for ") + (x11 ? "X11" : "Wayland") + ", but " +
            variable + " is not set";
   }
-  const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
+  const std::string named = std::string(variable) + "=" + Printable(SDL_getenv(variable));
   const std::string socket = x11 ? X11Socket(SDL_getenv(variable)) : WaylandSocket();
   if (!socket.empty()) {
     if (auto cause = SocketCause(socket);

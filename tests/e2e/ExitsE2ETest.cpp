@@ -487,8 +487,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=<private>"},
                   true,
                   "cannot reach the display at WAYLAND_DISPLAY=wayland-0 (permission denied: "
-                  "<private>/wayland-0)"}),
+                  "<private>/wayland-0)"},
+        // Values from outside stay in the one line, and reach no terminal as commands.
+        CauseCase{"ForgedLineInDisplay",
+                  {"DISPLAY=:999\nmasked-sprite: forged\x1b[2J"},
+                  false,
+                  "no display found at DISPLAY=:999\\nmasked-sprite: forged\\x1b[2J"},
+        CauseCase{"TerminalTitleInRuntimeDirectory",
+                  {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=run\x1b]0;title\a"},
+                  false,
+                  "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR (run\\x1b]0;title\\x07) is a "
+                  "relative path, so the Wayland display cannot be reached"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A 64 KiB display name is cut, in the variable and in the path that holds it alike.
+TEST(LongValues, AreCutWithAnEllipsis) {
+  harness::RuntimeDirectory runtime("masked-sprite-long");
+  const std::string name(64 * 1024, 'w');
+  harness::Program app(ProgramOn(std::nullopt, {runtime.Variable(), "WAYLAND_DISPLAY=" + name}));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  // 127 characters of each and the ellipsis.
+  constexpr size_t Shown = 127;
+  const std::string path = (runtime.Path() / name).string().substr(0, Shown);
+  EXPECT_EQ(app.Stderr(),
+            "masked-sprite: cannot open the window: cannot reach the display at "
+            "WAYLAND_DISPLAY=" +
+                name.substr(0, Shown) + "… (file name too long: " + path + "…)\n");
+}
 
 // Whether every pixel of `area` of `image` has one colour: an unpainted strip.
 bool OneColour(const platform::Image& image, const platform::Rect& area) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
 
 namespace platform {
@@ -109,7 +110,7 @@ class WaylandWindowSystem final : public WindowSystem {
     Reported_ = true;
     const char* name = SDL_getenv("WAYLAND_DISPLAY");
     return std::string("the connection to the display ") +
-           (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
+           (name != nullptr && *name != '\0' ? Printable(name) : "wayland-0") + " was lost";
   }
 
  private:

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
@@ -54,9 +55,9 @@ int OnXError(Display* display, XErrorEvent* error) {
   // frame) fails harmlessly.
   if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    PendingError() = std::string("the window was closed by another program (") + text + ")";
+    PendingError() = "the window was closed by another program (" + Printable(text) + ")";
   } else {
-    PendingError() = std::string("the X server refused a request (") + text + ")";
+    PendingError() = "the X server refused a request (" + Printable(text) + ")";
   }
   return 0;
 }
@@ -69,7 +70,7 @@ int IgnoreXError(Display*, XErrorEvent*) {
 // here, with the status of an error; there is no display left to show a box on.
 int OnXIOError(Display* display) {
   std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
-               DisplayString(display));
+               Printable(DisplayString(display)).c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -125,7 +126,7 @@ void ChooseVisualForSdl(const char* displayName) {
     if (best == nullptr || rank(visuals[i]) > rank(*best)) best = &visuals[i];
   }
   const std::string id = best != nullptr ? std::to_string(best->visualid) : std::string();
-  const std::string name = DisplayString(display);
+  const std::string name = Printable(DisplayString(display));
   if (visuals != nullptr) XFree(visuals);
   XCloseDisplay(display);
   if (id.empty()) {

@@ -11,7 +11,7 @@ namespace platform {
 // Takes over SIGTERM and SIGINT once SDL has its own handlers (after SDL_INIT_EVENTS): the first
 // signal still becomes SDL's quit event, and ends the program shortly after even where the
 // event loop never comes to take it (a display round trip that gets no answer); a second
-// signal ends it at once.
+// signal meanwhile changes nothing, since one request to end often comes as two.
 void CatchExitSignals();
 // Whether SIGTERM or SIGINT has arrived: waits that SDL's event loop cannot see stop at it.
 bool ExitSignalArrived();

@@ -29,8 +29,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds ExitLimit{5000};
 // SIGTERM must end the program within a second, whatever it is blocked in.
 constexpr milliseconds SignalDeadline{1000};
-// A second signal ends it at once: well before the first one's grace (half a second) is over.
-constexpr milliseconds SecondSignalDeadline{300};
+// A second signal within the first one's grace (half a second) ends it as the first does.
 constexpr milliseconds SignalGap{50};
 // Long enough for the program to be stuck in its first round trip, or in its wait for a buffer.
 constexpr milliseconds StuckTime{700};
@@ -65,10 +64,9 @@ void ExpectEndsOnSigterm(harness::Program& app, int signal = SIGTERM, int times 
     if (i > 0) std::this_thread::sleep_for(SignalGap);
     app.Signal(signal);
   }
-  // A second signal never waits for the grace the first one gives.
-  const milliseconds deadline = times > 1 ? SecondSignalDeadline : SignalDeadline;
-  const std::optional<int> status = app.WaitForExit(deadline);
-  EXPECT_TRUE(status) << "the signal did not end the program within " << deadline.count() << " ms";
+  const std::optional<int> status = app.WaitForExit(SignalDeadline);
+  EXPECT_TRUE(status) << "the signal did not end the program within " << SignalDeadline.count()
+                      << " ms";
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   const std::string errors = app.Stderr();
   EXPECT_EQ(Lines(errors), 1) << errors;
@@ -257,6 +255,27 @@ INSTANTIATE_TEST_SUITE_P(Weston, LostCompositor,
                                            LostCase{"TerminatedWithAKeyHeld", SIGTERM, true},
                                            LostCase{"KilledWithAKeyHeld", SIGKILL, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// SIGTERM to the program and to its process group at once, as GNU timeout sends it: the two
+// may arrive one after the other, and the display answers, so the loop takes them and the
+// program ends as a close ends it, with status 0 and nothing said.
+TEST_F(Exits, SigtermToTheProgramAndItsGroupEndsItAsACloseDoes) {
+  constexpr int Runs = 100;
+  StartServer();
+  int wrong = 0;
+  std::string first;
+  for (int run = 0; run < Runs; ++run) {
+    // setsid gives the program a process group of its own, the tests' one left out.
+    harness::Program app(ProgramOn(Server->DisplayName(), {}, {"setsid"}));
+    ASSERT_TRUE(X().FindWindow(Form->Caption(), WindowTimeout)) << app.Describe();
+    ::kill(app.Pid(), SIGTERM);
+    ::kill(-app.Pid(), SIGTERM);
+    const std::optional<int> status = app.WaitForExit(SignalDeadline);
+    if (status == 0 && app.Stderr().empty()) continue;
+    if (wrong++ == 0) first = "run " + std::to_string(run) + ": " + app.Describe();
+  }
+  EXPECT_EQ(wrong, 0) << wrong << " of " << Runs << " runs ended otherwise; the first, " << first;
+}
 
 // An X server whose RandR outputs are all off still has its screen: the window opens there,
 // centred on the screen's size.

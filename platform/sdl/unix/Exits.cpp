@@ -80,7 +80,15 @@ extern "C" void EndBoxGroup(int) {
 }
 
 extern "C" void OnExitSignal(int signal) {
-  if (BoxGroup > 0 || Arrived) EndNow(signal);
+  if (BoxGroup > 0) EndNow(signal);
+  if (Arrived) {
+    // One request to end often comes as two signals close together (GNU timeout sends its
+    // child one and its group another): a second one within the grace ends the program as the
+    // first does, by the loop where it answers, by the watchdog where it does not. Without a
+    // watchdog there is nothing else to end it.
+    if (!WatchdogReady) EndNow(signal);
+    return;
+  }
   Arrived = 1;
   LastExitSignal = signal;
   if (WatchdogReady) {
@@ -111,8 +119,7 @@ void LeaveTheProgramsConnections(int null) {
 }  // namespace
 
 // Quirk 19: SDL's own handler only marks a quit for its next pump, which never comes while a
-// display round trip waits for an answer; ours keeps it and adds the watchdog and the second
-// signal.
+// display round trip waits for an answer; ours keeps it and adds the watchdog.
 void CatchExitSignals() {
   if (Caught) return;
   Caught = true;

@@ -516,7 +516,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=run\x1b]0;title\a"},
                   false,
                   "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR (run\\x1b]0;title\\x07) is a "
-                  "relative path, so the Wayland display cannot be reached"}),
+                  "relative path, so the Wayland display cannot be reached"},
+        // SDL's error text quotes the driver asked for.
+        CauseCase{"ForgedLineInSdlsError",
+                  {"SDL_VIDEODRIVER=dummy\nmasked-sprite: forged"},
+                  false,
+                  "dummy\\nmasked-sprite: forged not available"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A 64 KiB display name is cut, in the variable and in the path that holds it alike.
@@ -534,6 +539,41 @@ TEST(LongValues, AreCutWithAnEllipsis) {
             "WAYLAND_DISPLAY=" +
                 name.substr(0, Shown) + "… (file name too long: " + path + "…)\n");
 }
+
+// A video driver that opens no window anyone can see is refused, though the X server is there:
+// one line naming it and the drivers that would show the window.
+struct BlindCase {
+  const char* Name;
+  const char* Variable;
+  const char* Driver;
+  friend void PrintTo(const BlindCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class BlindDrivers : public Exits, public ::testing::WithParamInterface<BlindCase> {};
+
+TEST_P(BlindDrivers, AreRefusedWithOneLine) {
+  StartServer();
+  harness::Program app(ProgramOn(Server->DisplayName(),
+                                 {std::string(GetParam().Variable) + "=" + GetParam().Driver}));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  const std::string errors = app.Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: cannot open the window: the video driver " +
+                                 std::string(GetParam().Driver) +
+                                 " (SDL_VIDEODRIVER) shows no window; these show one: "))
+      << errors;
+  EXPECT_NE(errors.find("x11"), std::string::npos) << errors;
+  EXPECT_EQ(Lines(errors), 1) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, BlindDrivers,
+    ::testing::Values(BlindCase{"Dummy", "SDL_VIDEODRIVER", "dummy"},
+                      BlindCase{"Offscreen", "SDL_VIDEODRIVER", "offscreen"},
+                      BlindCase{"Evdev", "SDL_VIDEODRIVER", "evdev"},
+                      // SDL's own name for the hint, in capitals: SDL takes either.
+                      BlindCase{"OffscreenByTheHintsName", "SDL_VIDEO_DRIVER", "offscreen"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Whether every pixel of `area` of `image` has one colour: an unpainted strip.
 bool OneColour(const platform::Image& image, const platform::Rect& area) {

@@ -2,14 +2,17 @@
 # Builds the libraries a target needs and Debian lacks from Debian's source packages, once a version.
 # Usage: scripts/build-deps.sh desktop|windows|web
 #
-#   desktop  static SDL3 for this Linux machine (for Debian 12, which has no libsdl3-dev), with
+#   desktop  static SDL3 for this Linux machine (for Debian 12 and 13, which lack SDL 3.4), with
 #            X11, Wayland, libdecor and xkbcommon linked directly rather than loaded at run time,
 #            so that dpkg-shlibdeps sees every library the program needs; TurboJPEG is Debian's own
 #   windows  static SDL3 and TurboJPEG (with its SIMD code) for 64-bit Windows, built with MinGW-w64
 #   web      static TurboJPEG for the browser (the browser build has a backend of its own, no SDL)
 #
-# SDL3 comes from Debian 13 (trixie)'s source package libsdl3 on any release; libjpeg-turbo from
-# the source package of the machine's own release, so it matches the binary packages it installs.
+# SDL3 comes from one pinned Debian source package of libsdl3 on every release, fetched from the
+# archive's pool by its path and checked against the SHA-256 sums below, with the patches in
+# patches/sdl3/ applied after Debian's; libjpeg-turbo from the source package of the machine's own
+# release, so it matches the binary packages it installs. Both come from the Debian mirror the
+# machine's apt sources name (MASKED_SPRITE_DEBIAN_MIRROR names another).
 # The libraries go into ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-<libraries and
 # versions>-r<recipe>, and <cache>/masked-sprite/deps/<target> links to it; the toolchain files in
 # cmake/toolchains/ look there. A second run with the same versions only checks them. The last
@@ -30,12 +33,42 @@ case "$target" in
   *) echo "usage: $0 desktop|windows|web" >&2; exit 2 ;;
 esac
 
-# Raise this when the options below change, so that caches built with the old ones are not used.
-recipe=3
-# The Debian release whose libsdl3 every target builds, and the series it must be.
-sdl_suite=trixie
-sdl_series=3.2.
-mirror=${MASKED_SPRITE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# Raise this when the options below change, so that caches built with the old ones are not used
+# (the cache's name has a digest of the patches in patches/sdl3/ too).
+recipe=4
+# The libsdl3 source package every target builds, pinned like a lock: its files in the pool and
+# their SHA-256 sums. A later version replaces these once the mirrors carry its files.
+sdl_version=3.4.16+ds-1
+sdl_pool=pool/main/libs/libsdl3
+sdl_files=(
+  "libsdl3_3.4.16+ds-1.dsc 035f693852208eaef7642f932d6cbd765f7ff78da1c29122f79a6c9585cc207f"
+  "libsdl3_3.4.16+ds.orig.tar.xz c0499ff0fb7b8d5849b943b80a334c7fa4aaa3f3e58d579fe935f8dcae552865"
+  "libsdl3_3.4.16+ds-1.debian.tar.xz 56d5e7a1587e0a6dfdb119c43094d5b5c7c7b593ca7dff73a136fa93f551239e"
+)
+
+# The first Debian archive the machine's apt sources name (one-line or deb822 entries): the URI
+# of an entry for Debian's main archive, not its security one.
+apt_mirror() {
+  local files=() file
+  [ ! -f /etc/apt/sources.list ] || files+=(/etc/apt/sources.list)
+  for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -f "$file" ] || files+=("$file")
+  done
+  [ "${#files[@]}" -gt 0 ] || return 0
+  awk '
+    function take(uri) {
+      if (uri ~ /\/debian(\/[0-9]+T[0-9]+Z)?\/?$/) { sub(/\/$/, "", uri); print uri; exit }
+    }
+    /^[ \t]*#/ { next }
+    $1 == "deb" || $1 == "deb-src" { line = $0; sub(/\[[^]]*\]/, "", line); split(line, f); take(f[2]) }
+    tolower($1) == "uris:" { for (i = 2; i <= NF; i++) take($i) }
+  ' "${files[@]}"
+}
+mirror=${MASKED_SPRITE_DEBIAN_MIRROR:-$(apt_mirror)}
+[ -n "$mirror" ] || {
+  echo "error: the apt sources name no Debian archive; set MASKED_SPRITE_DEBIAN_MIRROR" >&2
+  exit 1
+}
 security_mirror=${MASKED_SPRITE_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -129,6 +162,37 @@ fetch() {
   echo "$unpacked"
 }
 
+# Fetches the pinned libsdl3 source package from the pool (once; the sums are checked at each
+# use), unpacks it with Debian's patches into a fresh directory, applies ours from patches/sdl3/
+# in their order and prints the directory.
+fetch_sdl() {
+  local downloads="$cache/src/libsdl3_$sdl_version" parent="$cache/build/$target-sdl3-source" entry
+  local file sum sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(-o "APT::Sandbox::User=root")
+  mkdir -p "$downloads"
+  for entry in "${sdl_files[@]}"; do
+    read -r file sum <<<"$entry"
+    if [ ! -f "$downloads/$file" ]; then
+      logged "$downloads/$file.log" /usr/lib/apt/apt-helper "${sandbox[@]}" download-file \
+        "$mirror/$sdl_pool/$file" "$downloads/$file.$$"
+      mv "$downloads/$file.$$" "$downloads/$file"
+    fi
+    if ! sha256sum --quiet --check - <<<"$sum  $downloads/$file" >/dev/null 2>&1; then
+      echo "error: $downloads/$file does not have the pinned SHA-256 sum $sum; remove it to fetch it again" >&2
+      exit 1
+    fi
+  done
+  # dpkg-source copies the tarballs next to the directory it unpacks into.
+  local dir="$parent/libsdl3"
+  rm -rf "$parent"
+  mkdir -p "$parent"
+  logged "$logs/sdl3-unpack.log" dpkg-source -x "$downloads/${sdl_files[0]%% *}" "$dir"
+  for patch in "${sdl_patches[@]}"; do
+    logged "$logs/sdl3-patch-${patch##*/}.log" patch -d "$dir" -p1 --forward --batch -i "$patch"
+  done
+  echo "$dir"
+}
+
 # Configures, builds and installs one CMake project into the prefix.
 build() {
   local name=$1 source=$2
@@ -151,8 +215,8 @@ exec 9>"$cache/.$target.lock"
 flock 9
 # The tools each build needs; without nasm, libjpeg-turbo would quietly leave out its SIMD code.
 case "$target" in
-  desktop) tools=(cmake dpkg-source cc pkg-config wayland-scanner) ;;
-  windows) tools=(cmake dpkg-source x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-g++-win32 nasm) ;;
+  desktop) tools=(cmake dpkg-source patch cc pkg-config wayland-scanner) ;;
+  windows) tools=(cmake dpkg-source patch x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-g++-win32 nasm) ;;
   web) tools=(cmake dpkg-source emcc node) ;;
 esac
 for tool in "${tools[@]}"; do
@@ -178,14 +242,13 @@ name=$target
 for library in "${libraries[@]}"; do
   case "$library" in
     sdl3)
-      prepare_apt "$sdl_suite"
-      sdl_version=$(source_version "$sdl_suite" libsdl3)
-      case "$sdl_version" in
-        "$sdl_series"*) ;;
-        "") echo "error: Debian $sdl_suite's lists name no source of libsdl3" >&2; exit 1 ;;
-        *) echo "error: Debian $sdl_suite has libsdl3 $sdl_version, not $sdl_series*" >&2; exit 1 ;;
-      esac
+      shopt -s nullglob
+      sdl_patches=("$root"/patches/sdl3/[0-9][0-9][0-9][0-9]-*.patch)
+      shopt -u nullglob
       name+="-sdl3-$sdl_version"
+      if [ "${#sdl_patches[@]}" -gt 0 ]; then
+        name+="-p$(cat "${sdl_patches[@]}" | sha256sum | cut -c 1-8)"
+      fi
       ;;
     jpeg)
       [ -n "$host_suite" ] || {
@@ -255,8 +318,9 @@ if [ ! -f "$prefix/.complete" ]; then
   for library in "${libraries[@]}"; do
     case "$library" in
       sdl3)
-        source_dir=$(fetch "$sdl_suite" libsdl3 "$sdl_version")
+        source_dir=$(fetch_sdl)
         build sdl3 "$source_dir" -DCMAKE_INSTALL_LIBDIR=lib "${sdl_options[@]}"
+        rm -rf "${source_dir%/*}"
         ;;
       jpeg)
         source_dir=$(fetch "$host_suite" libjpeg-turbo "$jpeg_version")

@@ -7,18 +7,19 @@ set -euo pipefail
 # The program: its build tools, SDL3 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
 # draws the window's title bar on Wayland compositors that leave that to their clients.
 run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo)
-# SDL3 is Debian's from Debian 13 on. Debian 12 has none: scripts/build-deps.sh desktop builds it
-# from Debian 13's source, static, with what the desktop group below installs. The release
-# decides, not apt's lists, which a fresh machine has not fetched yet.
+# SDL3 is Debian's where Debian has 3.4 or later, after Debian 13. Debian 12 has none and Debian 13
+# has 3.2: there scripts/build-deps.sh desktop builds it from a pinned Debian source, static, with
+# what the desktop group below installs. The release decides, not apt's lists, which a fresh
+# machine has not fetched yet.
 sdl3_from_debian() {
   local version="" codename=""
   if [ -r /etc/os-release ]; then
     version=$(. /etc/os-release && echo "${VERSION_ID:-}")
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   fi
-  # Debian 13 and later, and testing and unstable (a codename but no version).
-  if [[ "$version" =~ ^[0-9]+ ]] && [ "${BASH_REMATCH[0]}" -ge 13 ]; then return 0; fi
-  [ -n "$codename" ] && [ "$codename" != bookworm ]
+  # Debian 14 and later, and testing and unstable (a codename but no version).
+  if [[ "$version" =~ ^[0-9]+ ]]; then [ "${BASH_REMATCH[0]}" -ge 14 ]; return; fi
+  [ -n "$codename" ] && [ "$codename" != bookworm ] && [ "$codename" != trixie ]
 }
 # Unit tests (GoogleTest) and end-to-end tests: Xlib and XTest headers, Xvfb to run the
 # program on, and the X11 utilities (xdpyinfo, xprop) the harness checks its servers with.
@@ -51,10 +52,11 @@ deb=(dpkg-dev debootstrap debian-archive-keyring lintian desktop-file-utils apps
 web=(cmake make pkg-config dpkg-dev emscripten nodejs chromium firefox-esr python3)
 # A Node.js from elsewhere (NodeSource) brings an npm of its own, which Debian's would conflict with.
 command -v npm >/dev/null || web+=(npm)
-# Static SDL3 for Linux, built by scripts/build-deps.sh desktop from Debian 13's source where the
-# release has no libsdl3-dev (Debian 12): the headers of the X11 and Wayland libraries it links,
-# EGL and OpenGL for its renderer, wayland-scanner (libwayland-dev), dpkg-dev for apt-get source,
-# and the archive's keys to check the sources with.
+# Static SDL3 for Linux, built by scripts/build-deps.sh desktop from a pinned Debian source where
+# the release has no libsdl3-dev of 3.4 or later (Debian 12 and 13): the headers of the X11 and
+# Wayland libraries it links, EGL and OpenGL for its renderer, wayland-scanner (libwayland-dev),
+# dpkg-dev to unpack the source and apply the patches, and the archive's keys (for libjpeg-turbo's
+# source, which the Windows build fetches with apt-get source).
 desktop=(cmake g++ make pkg-config ninja-build dpkg-dev debian-archive-keyring libx11-dev
   libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libwayland-dev
   libxkbcommon-dev libdecor-0-dev libegl-dev libgl-dev libgles-dev)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes SDL3 available to the desktop build: the system's where Debian has one (libsdl3-dev, from
-# Debian 13 on), else the static one scripts/build-deps.sh desktop builds into the cache, once.
+# Makes SDL3 available to the desktop build: the system's where it is 3.4 or later (libsdl3-dev
+# after Debian 13), else the static one scripts/build-deps.sh desktop builds into the cache, once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if pkg-config --exists 'sdl3 >= 3.2'; then exit 0; fi
+if pkg-config --exists 'sdl3 >= 3.4'; then exit 0; fi
 exec scripts/build-deps.sh desktop

@@ -14,6 +14,7 @@
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Printable.h"
 #include "platform/sdl/unix/ErrnoText.h"
+#include "platform/sdl/unix/Handshake.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
 
@@ -104,6 +105,21 @@ std::string X11Socket(const std::string& display) {
   return "/tmp/.X11-unix/X" + number;
 }
 
+// Why the announced display of `protocol` cannot serve, from its first exchange on a connection
+// of our own: SDL 3 crashes on a Wayland display that hangs up while it starts, and it and Xlib
+// wait for ever on one that never answers. Remote X displays are left to Xlib.
+std::optional<std::string> HandshakeFails(DisplayProtocol protocol) {
+  if (protocol == DisplayProtocol::X11) {
+    const std::string display = SDL_getenv("DISPLAY");
+    const std::string socket = X11Socket(display);
+    if (socket.empty()) return std::nullopt;
+    return HandshakeFailure(protocol, socket, display);
+  }
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return HandshakeFailure(protocol, WaylandSocket(),
+                          display != nullptr && *display != '\0' ? display : "wayland-0");
+}
+
 }  // namespace
 
 void PrepareVideo() {
@@ -111,23 +127,38 @@ void PrepareVideo() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
+      if (auto failure = HandshakeFails(DisplayProtocol::Wayland)) throw CannotOpen(*failure);
       PrepareWaylandVideo();
     }
-    if (Asked("x11") && Announced("DISPLAY")) PrepareX11Video();
+    if (Asked("x11") && Announced("DISPLAY")) {
+      if (auto failure = HandshakeFails(DisplayProtocol::X11)) throw CannotOpen(*failure);
+      PrepareX11Video();
+    }
     return;
   }
   // Quirk 1: only the window systems that announce themselves are tried: SDL would otherwise
   // try each in turn and let their libraries print to stderr.
+  // A display that fails its first exchange is left out; when none is left, the first failure
+  // is the cause.
+  std::optional<std::string> failure;
+  const auto answers = [&failure](DisplayProtocol protocol) {
+    std::optional<std::string> why = HandshakeFails(protocol);
+    if (!why) return true;
+    if (!failure) failure = std::move(why);
+    return false;
+  };
   std::string drivers;
-  if (Announced("DISPLAY")) drivers = "x11";
-  if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable()) {
+  const bool x11 = Announced("DISPLAY") && answers(DisplayProtocol::X11);
+  if (x11) drivers = "x11";
+  if (Announced("WAYLAND_DISPLAY") && !WaylandUnreachable() && answers(DisplayProtocol::Wayland)) {
     drivers += drivers.empty() ? "wayland" : ",wayland";
   }
   if (drivers.empty()) {
+    if (failure) throw CannotOpen(*failure);
     if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
-  if (Announced("DISPLAY")) PrepareX11Video();
+  if (x11) PrepareX11Video();
   if (drivers.find("wayland") != std::string::npos) PrepareWaylandVideo();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, drivers.c_str());
 }
@@ -151,6 +182,11 @@ std::string NoDisplayReason() {
         cause && cause->find("no such file") == std::string::npos) {
       return "cannot reach the display at " + named + " (" + *cause + ")";
     }
+  }
+  // A display that answered our first exchange and then hung up on SDL's or Xlib's connection
+  // says so again on a new one.
+  if (auto failure = HandshakeFails(x11 ? DisplayProtocol::X11 : DisplayProtocol::Wayland)) {
+    return *failure;
   }
   return "no display found at " + named;
 }

@@ -13,6 +13,10 @@ namespace platform {
 // event loop never comes to take it (a display round trip that gets no answer); a second
 // signal meanwhile changes nothing, since one request to end often comes as two.
 void CatchExitSignals();
+// Turns a stack that runs out (a small `ulimit -s`: SDL's first call needs more than 16 KiB)
+// into one line and the status of an error, instead of a silent SIGSEGV. Called before the
+// first SDL call; any other fault is left to whoever handled it before.
+void CatchStackOverflow();
 // Whether SIGTERM or SIGINT has arrived: waits that SDL's event loop cannot see stop at it.
 bool ExitSignalArrived();
 // Shows the error box on the display SDL has reached and waits for its OK; a signal meanwhile

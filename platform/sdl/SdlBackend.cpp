@@ -85,6 +85,8 @@ int32_t PointsFor(int32_t pixels, double perPoint) {
 
 class SdlBackend final : public Backend {
  public:
+  SdlBackend() { CatchStackOverflow(); }
+
   ~SdlBackend() override {
     // After the window system failed (a window another program destroyed, a compositor
     // gone), SDL's clean-up would destroy the window again and bring Xlib's own error report

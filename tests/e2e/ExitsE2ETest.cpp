@@ -357,6 +357,50 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"VirtualMemory", "-v", 16384, 2048, "out of memory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A stack of 16 to 28 KiB (ulimit -s): the program opens its window or ends with one line, never
+// a silent SIGSEGV. Below about 20 KiB the loader itself sometimes runs out while it maps the
+// libraries (glibc's _dl_map_object_from_fd, before any code of the program runs); its debug
+// log, which the loader writes before it hands over to the program, tells those runs apart.
+TEST_F(Exits, ATinyStackOpensTheWindowOrEndsWithOneLine) {
+#ifdef MASKED_SPRITE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs a stack of its own";
+#endif
+  constexpr int RunsEach = 3;
+  StartServer({});
+  harness::RuntimeDirectory logs("masked-sprite-stack");
+  int loaders = 0;
+  for (int kib = 16; kib <= 28; kib += 2) {
+    for (int run = 0; run < RunsEach; ++run) {
+      SCOPED_TRACE("ulimit -s " + std::to_string(kib) + ", run " + std::to_string(run));
+      const std::filesystem::path log =
+          logs.Path() / ("ld-" + std::to_string(kib) + "-" + std::to_string(run));
+      const std::string shell = "ulimit -s " + std::to_string(kib) + " && exec \"$0\"";
+      harness::Program app(ProgramOn(Server->DisplayName(),
+                                     {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log.string()},
+                                     {"sh", "-c", shell}));
+      bool opened = false;
+      const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
+      while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
+        opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
+      }
+      if (opened && app.Running()) continue;
+      const std::optional<int> status = app.WaitForExit(ExitLimit);
+      std::ifstream debug(log.string() + "." + std::to_string(app.Pid()));
+      const std::string loaded{std::istreambuf_iterator<char>(debug), {}};
+      const bool handedOver =
+          loaded.find("transferring control: " MASKED_SPRITE_PROGRAM) != std::string::npos;
+      if (status == -SIGSEGV && app.Stderr().empty() && !handedOver) {
+        ++loaders;
+        continue;
+      }
+      EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+      EXPECT_EQ(app.Stderr(), "masked-sprite: the stack ran out: its limit (ulimit -s) is " +
+                                  std::to_string(kib) + " KiB, too little for the program\n");
+    }
+  }
+  RecordProperty("LoaderFaults", loaders);
+}
+
 // The error box on X11 (SDL's own, in a process SDL forks) and on Wayland (zenity): SIGTERM
 // ends the program within a second with the error's status, and the box with it.
 enum class BoxOn { X11, Weston };

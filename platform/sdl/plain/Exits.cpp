@@ -5,6 +5,8 @@ namespace platform {
 
 void CatchExitSignals() {}
 
+void CatchStackOverflow() {}
+
 bool ExitSignalArrived() {
   return false;
 }

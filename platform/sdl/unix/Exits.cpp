@@ -3,15 +3,19 @@
 #include "platform/sdl/Exits.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -40,6 +44,19 @@ constexpr char TermLine[] =
     "masked-sprite: the display did not answer, so SIGTERM ended the program at once\n";
 constexpr char IntLine[] =
     "masked-sprite: the display did not answer, so SIGINT ended the program at once\n";
+
+// The stack overflow's line, made before it is needed: a handler on a full stack cannot format.
+// The main thread's stack lies below where it stood when the catch was set up, at most the
+// limit down, and the kernel keeps a guard gap below that.
+std::string OverflowLine;
+uintptr_t StackTop = 0;
+uintptr_t StackFloor = 0;
+struct sigaction BeforeOverflow {};
+// The stack the handler runs on, for the process's life (a handler for an exhausted stack needs
+// one of its own).
+constexpr size_t HandlerStackBytes = 64 * 1024;
+// The kernel's gap below the stack's limit (stack_guard_gap, 256 pages), and some room.
+constexpr uintptr_t GuardGapBytes = 2 * 1024 * 1024;
 
 // Only async-signal-safe calls from here to the handlers' end.
 [[noreturn]] void EndNow(int signal) {
@@ -71,6 +88,18 @@ volatile std::sig_atomic_t LastExitSignal = SIGTERM;
 
 extern "C" void OnWatchdog(int) {
   EndNow(LastExitSignal);
+}
+
+extern "C" void OnSegmentationFault(int, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (address < StackFloor || address >= StackTop) {
+    // Not the stack: the fault comes back at once, to the handling it had before.
+    sigaction(SIGSEGV, &BeforeOverflow, nullptr);
+    return;
+  }
+  const ssize_t written = write(ErrorOutput, OverflowLine.data(), OverflowLine.size());
+  static_cast<void>(written);
+  _exit(1);
 }
 
 // In the box's process: its parent gone or a signal to end it, the box's whole group ends.
@@ -143,6 +172,33 @@ void CatchExitSignals() {
   event.sigev_signo = SIGALRM;
   Install(SIGALRM, OnWatchdog);
   WatchdogReady = timer_create(CLOCK_MONOTONIC, &event, &Watchdog) == 0;
+}
+
+void CatchStackOverflow() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  // Sanitizers bring a handler stack of their own; others get one.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    void* memory = mmap(nullptr, HandlerStackBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t alternate{};
+    alternate.ss_sp = memory;
+    alternate.ss_size = HandlerStackBytes;
+    if (sigaltstack(&alternate, nullptr) != 0) return;
+  }
+  int here = 0;
+  StackTop = reinterpret_cast<uintptr_t>(&here);
+  const uintptr_t reach = static_cast<uintptr_t>(limit.rlim_cur) + GuardGapBytes;
+  StackFloor = StackTop > reach ? StackTop - reach : 0;
+  OverflowLine = "masked-sprite: the stack ran out: its limit (ulimit -s) is " +
+                 std::to_string(limit.rlim_cur / 1024) + " KiB, too little for the program\n";
+  struct sigaction action {};
+  action.sa_sigaction = OnSegmentationFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(SIGSEGV, &action, &BeforeOverflow);
 }
 
 bool ExitSignalArrived() {

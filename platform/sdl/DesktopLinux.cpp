@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/sdl/Desktop.h"
@@ -182,6 +183,14 @@ std::string NoDisplayReason() {
         cause && cause->find("no such file") == std::string::npos) {
       return "cannot reach the display at " + named + " (" + *cause + ")";
     }
+  }
+  // SDL's own words when the compositor hangs up on its connection as it starts
+  // (patches/sdl3/0001-wayland-closed-connection-at-start.patch).
+  constexpr std::string_view SdlClosed = "The Wayland compositor closed the connection";
+  if (!x11 && SdlReason().starts_with(SdlClosed)) {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    return "the display " + Printable(display != nullptr ? display : "wayland-0") +
+           " closed the connection while the program started";
   }
   // A display that answered our first exchange and then hung up on SDL's or Xlib's connection
   // says so again on a new one.

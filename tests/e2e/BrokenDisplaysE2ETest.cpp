@@ -17,6 +17,7 @@
 
 #include "e2e/NestedDisplayFixture.h"
 #include "harness/RuntimeDirectory.h"
+#include "support/SceneFixture.h"
 
 namespace e2e {
 namespace {
@@ -310,6 +311,215 @@ TEST(BrokenDisplay, ThatStaysSilentEndsOnSigterm) {
   EXPECT_EQ(app.Stderr(),
             "masked-sprite: the display did not answer, so SIGTERM ended the program at once\n");
 }
+
+// A Unix socket in front of a real display that passes everything on, descriptors too, and hangs
+// up on a connection once the display has sent it `cutAfter` bytes: the display dying at that
+// point of the program's start. The first connection (the program's own first exchange) is let
+// through whole, so that the cut falls on SDL's or Xlib's.
+class CuttingProxy {
+ public:
+  CuttingProxy(const std::filesystem::path& path, bool abstractToo,
+               const std::filesystem::path& display, size_t cutAfter)
+      : Path_(path), Display_(display), CutAfter_(cutAfter) {
+    Listen(false);
+    if (abstractToo) Listen(true);
+    Thread_ = std::thread([this] { Serve(); });
+  }
+  ~CuttingProxy() {
+    Stop_ = true;
+    Thread_.join();
+    for (const int fd : Listeners_) close(fd);
+    for (const Link& link : Links_) {
+      close(link.Client);
+      close(link.Display);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(Path_, ignored);
+  }
+  CuttingProxy(const CuttingProxy&) = delete;
+  CuttingProxy& operator=(const CuttingProxy&) = delete;
+
+  bool Listening() const { return !Listeners_.empty(); }
+
+ private:
+  struct Link {
+    int Client;
+    int Display;
+    size_t FromDisplay;
+    bool Cuttable;
+  };
+
+  void Listen(bool abstractName) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Path_.string();
+    const size_t offset = abstractName ? 1 : 0;
+    path.copy(address.sun_path + offset, sizeof address.sun_path - 1 - offset);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                               path.size() + !abstractName);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
+      close(fd);
+      return;
+    }
+    Listeners_.push_back(fd);
+  }
+
+  int ConnectToDisplay() const {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    Display_.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      return fd;
+    }
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+
+  // Passes one read on, with the descriptors that came with it; false when `from` is done.
+  static bool Pass(int from, int to, size_t& bytes) {
+    char buffer[65536];
+    char control[CMSG_SPACE(sizeof(int) * 28)] = {};
+    iovec part{buffer, sizeof buffer};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(from, &message, MSG_CMSG_CLOEXEC);
+    if (n <= 0) return false;
+    part.iov_len = static_cast<size_t>(n);
+    if (message.msg_controllen == 0) message.msg_control = nullptr;
+    const bool sent = sendmsg(to, &message, MSG_NOSIGNAL) == n;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+      const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) close(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+    }
+    bytes += static_cast<size_t>(n);
+    return sent;
+  }
+
+  void Serve() {
+    while (!Stop_) {
+      std::vector<pollfd> waits;
+      for (const int fd : Listeners_) waits.push_back({fd, POLLIN, 0});
+      for (const Link& link : Links_) {
+        waits.push_back({link.Client, POLLIN, 0});
+        waits.push_back({link.Display, POLLIN, 0});
+      }
+      if (poll(waits.data(), waits.size(), 50) <= 0) continue;
+      // The links polled, before any that this round accepts.
+      const size_t polled = Links_.size();
+      for (size_t i = 0; i < Listeners_.size(); ++i) {
+        if ((waits[i].revents & POLLIN) == 0) continue;
+        const int client = accept4(Listeners_[i], nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        const int display = ConnectToDisplay();
+        if (display < 0) {
+          close(client);
+          continue;
+        }
+        Links_.push_back({client, display, 0, Accepted_++ > 0});
+      }
+      std::vector<Link> kept(Links_.begin() + static_cast<ptrdiff_t>(polled), Links_.end());
+      for (size_t i = 0; i < polled; ++i) {
+        Link link = Links_[i];
+        const pollfd& client = waits[Listeners_.size() + 2 * i];
+        const pollfd& display = waits[Listeners_.size() + 2 * i + 1];
+        size_t ignored = 0;
+        bool open = true;
+        if (client.revents != 0) open = Pass(link.Client, link.Display, ignored);
+        if (open && display.revents != 0) open = Pass(link.Display, link.Client, link.FromDisplay);
+        if (open && link.Cuttable && link.FromDisplay >= CutAfter_) open = false;
+        if (open) {
+          kept.push_back(link);
+        } else {
+          close(link.Client);
+          close(link.Display);
+        }
+      }
+      Links_ = std::move(kept);
+    }
+  }
+
+  std::filesystem::path Path_;
+  std::filesystem::path Display_;
+  size_t CutAfter_;
+  std::vector<int> Listeners_;
+  // Only the serving thread touches the links once it runs, and the destructor after it ended.
+  std::vector<Link> Links_;
+  int Accepted_ = 0;
+  std::atomic<bool> Stop_{false};
+  std::thread Thread_;
+};
+
+// The bytes after which the display hangs up: in its answer to the connection, among the
+// registry's globals or the setup's screens, as the window is made and as it is shown.
+constexpr size_t CutPoints[] = {1, 100, 400, 800, 1200, 1600, 2400, 3200};
+
+class HangUpsWhileStarting : public NestedDisplayFixture,
+                             public ::testing::WithParamInterface<Speaks> {};
+
+// At every cut, a real server or compositor that hangs up while the program starts ends it with
+// one line, status 1, never a crash; a cut after start-up leaves it running.
+TEST_P(HangUpsWhileStarting, EndTheProgramWithOneLine) {
+  StartServer();
+  std::filesystem::path display, proxy;
+  std::vector<std::string> environment;
+  std::string name;
+  if (GetParam() == Speaks::Wayland) {
+    StartWeston();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string runtime, socket;
+    for (const std::string& variable : Weston->ClientEnvironment()) {
+      if (variable.starts_with("XDG_RUNTIME_DIR=")) runtime = variable.substr(16);
+      if (variable.starts_with("WAYLAND_DISPLAY=")) socket = variable.substr(16);
+    }
+    display = std::filesystem::path(runtime) / socket;
+    proxy = std::filesystem::path(runtime) / "cutting";
+    name = "cutting";
+    environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + name};
+  } else {
+    display = "/tmp/.X11-unix/X" + Server->DisplayName().substr(1);
+    const int number = FreeDisplayNumber();
+    proxy = "/tmp/.X11-unix/X" + std::to_string(number);
+    name = ":" + std::to_string(number);
+    environment = {"DISPLAY=" + name};
+  }
+  int running = 0;
+  for (const size_t cut : CutPoints) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+    const CuttingProxy cutting(proxy, GetParam() == Speaks::X11, display, cut);
+    ASSERT_TRUE(cutting.Listening());
+    harness::Program app(ProgramOn(std::nullopt, environment));
+    const std::optional<int> status = app.WaitForExit(milliseconds{3000});
+    if (!status) {
+      // The display sent less than that in all of the start: nothing was cut.
+      ++running;
+      app.Signal(SIGTERM);
+      EXPECT_EQ(app.WaitForExit(milliseconds{1000}), 0) << app.Describe();
+      continue;
+    }
+    EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+    // Before SDL has started the line says that the window could not be opened; after, the
+    // window system says it.
+    const std::string errors = app.Stderr();
+    EXPECT_TRUE(errors.starts_with("masked-sprite: ")) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(errors.ends_with("the display " + name +
+                                 " closed the connection while the program started\n"))
+        << errors;
+  }
+  RecordProperty("CutsAfterStart", running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, HangUpsWhileStarting,
+                         ::testing::Values(Speaks::X11, Speaks::Wayland), [](const auto& info) {
+                           return info.param == Speaks::X11 ? "X11" : "Wayland";
+                         });
 
 }  // namespace
 }  // namespace e2e

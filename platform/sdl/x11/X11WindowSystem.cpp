@@ -62,6 +62,12 @@ int OnXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+// Whether start-up is over (the window was shown), for the handler below.
+bool& WindowWasShown() {
+  static bool shown = false;
+  return shown;
+}
+
 int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
@@ -69,8 +75,15 @@ int IgnoreXError(Display*, XErrorEvent*) {
 // Xlib ends the program when this returns, so the line is written here and the program ends
 // here, with the status of an error; there is no display left to show a box on.
 int OnXIOError(Display* display) {
-  std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
-               Printable(DisplayString(display)).c_str());
+  const std::string name = Printable(DisplayString(display));
+  if (WindowWasShown()) {
+    std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
+                 name.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "masked-sprite: the display %s closed the connection while the program started\n",
+                 name.c_str());
+  }
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -245,6 +258,8 @@ class X11WindowSystem final : public WindowSystem {
                     static_cast<int>(property.size()));
     XFlush(x11.Connection);
   }
+
+  void WindowShown(SDL_Window*) override { WindowWasShown() = true; }
 
   std::optional<std::string> TakeError() override {
     return std::exchange(PendingError(), std::nullopt);

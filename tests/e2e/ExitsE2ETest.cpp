@@ -443,7 +443,15 @@ TEST_P(ErrorBoxes, EndWithTheProgramOnSigterm) {
   const std::vector<std::string> left = LeftBehind(tag, SignalDeadline);
   EXPECT_TRUE(left.empty()) << "left behind: " << Joined(left);
   if (GetParam() == BoxOn::X11) {
-    EXPECT_FALSE(X().FindWindow("masked-sprite", milliseconds{0})) << "the box is still shown";
+    // SDL shows the box through zenity where it can, a client of its own: its window goes once
+    // the server has read the end of zenity's connection, a moment after the process.
+    const auto deadline = std::chrono::steady_clock::now() + SignalDeadline;
+    bool shown = true;
+    while ((shown = X().FindWindow("masked-sprite", milliseconds{0}).has_value()) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds{10});
+    }
+    EXPECT_FALSE(shown) << "the box is still shown";
   }
 }
 

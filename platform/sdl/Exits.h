@@ -17,6 +17,9 @@ void CatchExitSignals();
 // into one line and the status of an error, instead of a silent SIGSEGV. Called before the
 // first SDL call; any other fault is left to whoever handled it before.
 void CatchStackOverflow();
+// Writes `line` on stderr as the program started with it, also while the window system's
+// libraries are quieted (QuietLibraries): for handlers that end the program themselves.
+void WriteErrorLine(const std::string& line);
 // Whether SIGTERM or SIGINT has arrived: waits that SDL's event loop cannot see stop at it.
 bool ExitSignalArrived();
 // Shows the error box on the display SDL has reached and waits for its OK; a signal meanwhile

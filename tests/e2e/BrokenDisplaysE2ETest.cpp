@@ -314,13 +314,14 @@ TEST(BrokenDisplay, ThatStaysSilentEndsOnSigterm) {
 
 // A Unix socket in front of a real display that passes everything on, descriptors too, and hangs
 // up on a connection once the display has sent it `cutAfter` bytes: the display dying at that
-// point of the program's start. The first connection (the program's own first exchange) is let
-// through whole, so that the cut falls on SDL's or Xlib's.
+// point of the program's start. The first `spared` connections are let through whole: the
+// program's own first exchange, and on X11 the one it asks the screen's visuals on, so that the
+// cut falls on Xlib's in the program or SDL's own.
 class CuttingProxy {
  public:
   CuttingProxy(const std::filesystem::path& path, bool abstractToo,
-               const std::filesystem::path& display, size_t cutAfter)
-      : Path_(path), Display_(display), CutAfter_(cutAfter) {
+               const std::filesystem::path& display, int spared, size_t cutAfter)
+      : Path_(path), Display_(display), Spared_(spared), CutAfter_(cutAfter) {
     Listen(false);
     if (abstractToo) Listen(true);
     Thread_ = std::thread([this] { Serve(); });
@@ -422,7 +423,7 @@ class CuttingProxy {
           close(client);
           continue;
         }
-        Links_.push_back({client, display, 0, Accepted_++ > 0});
+        Links_.push_back({client, display, 0, Accepted_++ >= Spared_});
       }
       std::vector<Link> kept(Links_.begin() + static_cast<ptrdiff_t>(polled), Links_.end());
       for (size_t i = 0; i < polled; ++i) {
@@ -447,6 +448,7 @@ class CuttingProxy {
 
   std::filesystem::path Path_;
   std::filesystem::path Display_;
+  int Spared_;
   size_t CutAfter_;
   std::vector<int> Listeners_;
   // Only the serving thread touches the links once it runs, and the destructor after it ended.
@@ -490,28 +492,33 @@ TEST_P(HangUpsWhileStarting, EndTheProgramWithOneLine) {
     environment = {"DISPLAY=" + name};
   }
   int running = 0;
-  for (const size_t cut : CutPoints) {
-    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
-    const CuttingProxy cutting(proxy, GetParam() == Speaks::X11, display, cut);
-    ASSERT_TRUE(cutting.Listening());
-    harness::Program app(ProgramOn(std::nullopt, environment));
-    const std::optional<int> status = app.WaitForExit(milliseconds{3000});
-    if (!status) {
-      // The display sent less than that in all of the start: nothing was cut.
-      ++running;
-      app.Signal(SIGTERM);
-      EXPECT_EQ(app.WaitForExit(milliseconds{1000}), 0) << app.Describe();
-      continue;
+  // SDL's Wayland connection is the second; on X11 Xlib's first, then SDL's.
+  const int mostSpared = GetParam() == Speaks::X11 ? 2 : 1;
+  for (int spared = 1; spared <= mostSpared; ++spared) {
+    for (const size_t cut : CutPoints) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes, " + std::to_string(spared) +
+                   " connections spared");
+      const CuttingProxy cutting(proxy, GetParam() == Speaks::X11, display, spared, cut);
+      ASSERT_TRUE(cutting.Listening());
+      harness::Program app(ProgramOn(std::nullopt, environment));
+      const std::optional<int> status = app.WaitForExit(milliseconds{3000});
+      if (!status) {
+        // The display sent less than that in all of the start: nothing was cut.
+        ++running;
+        app.Signal(SIGTERM);
+        EXPECT_EQ(app.WaitForExit(milliseconds{1000}), 0) << app.Describe();
+        continue;
+      }
+      EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+      // Before SDL has started the line says that the window could not be opened; after, the
+      // window system says it.
+      const std::string errors = app.Stderr();
+      EXPECT_TRUE(errors.starts_with("masked-sprite: ")) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_TRUE(errors.ends_with("the display " + name +
+                                   " closed the connection while the program started\n"))
+          << errors;
     }
-    EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
-    // Before SDL has started the line says that the window could not be opened; after, the
-    // window system says it.
-    const std::string errors = app.Stderr();
-    EXPECT_TRUE(errors.starts_with("masked-sprite: ")) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_TRUE(errors.ends_with("the display " + name +
-                                 " closed the connection while the program started\n"))
-        << errors;
   }
   RecordProperty("CutsAfterStart", running);
 }

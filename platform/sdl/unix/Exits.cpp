@@ -201,6 +201,16 @@ void CatchStackOverflow() {
   sigaction(SIGSEGV, &action, &BeforeOverflow);
 }
 
+void WriteErrorLine(const std::string& line) {
+  std::fflush(stderr);
+  for (size_t written = 0; written < line.size();) {
+    const ssize_t n = write(ErrorOutput, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<size_t>(n);
+  }
+}
+
 bool ExitSignalArrived() {
   return Arrived != 0;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/Exits.h"
 #include "platform/sdl/Printable.h"
 #include "platform/sdl/x11/X11Presenter.h"
 
@@ -73,18 +74,14 @@ int IgnoreXError(Display*, XErrorEvent*) {
 }
 
 // Xlib ends the program when this returns, so the line is written here and the program ends
-// here, with the status of an error; there is no display left to show a box on.
+// here, with the status of an error; there is no display left to show a box on. The line goes
+// out also while SDL starts, with the libraries quieted.
 int OnXIOError(Display* display) {
   const std::string name = Printable(DisplayString(display));
-  if (WindowWasShown()) {
-    std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
-                 name.c_str());
-  } else {
-    std::fprintf(stderr,
-                 "masked-sprite: the display %s closed the connection while the program started\n",
-                 name.c_str());
-  }
-  std::fflush(stderr);
+  WriteErrorLine(WindowWasShown()
+                     ? "masked-sprite: the connection to the display " + name + " was lost\n"
+                     : "masked-sprite: the display " + name +
+                           " closed the connection while the program started\n");
   std::_Exit(1);
 }
 

@@ -229,6 +229,12 @@ class BrokenDisplays : public ::testing::TestWithParam<BrokenCase> {};
 
 constexpr milliseconds ExitLimit{10000};
 
+// In sanitizer builds, what the Wayland libraries under SDL leave when it fails to start
+// (tests/sanitize/lsan-wayland.supp): libdecor is left as it is on a failed connection.
+constexpr const char* WaylandLeakSuppressions =
+    "LSAN_OPTIONS=suppressions=" WAYLAND_LSAN_SUPPRESSIONS
+    ":print_suppressions=0:fast_unwind_on_malloc=0";
+
 // One line naming the display and the cause, status 1, never a crash; the line and the time
 // are kept among the test's properties.
 TEST_P(BrokenDisplays, EndTheProgramWithOneLine) {
@@ -245,7 +251,7 @@ TEST_P(BrokenDisplays, EndTheProgramWithOneLine) {
   } else {
     name = "broken";
     path = runtime.Path() / name;
-    environment = {runtime.Variable(), "WAYLAND_DISPLAY=" + name};
+    environment = {runtime.Variable(), "WAYLAND_DISPLAY=" + name, WaylandLeakSuppressions};
   }
   const BrokenDisplay display(GetParam().Protocol, GetParam().Does, path);
   ASSERT_TRUE(display.Listening()) << "cannot listen on " << path;
@@ -483,7 +489,8 @@ TEST_P(HangUpsWhileStarting, EndTheProgramWithOneLine) {
     display = std::filesystem::path(runtime) / socket;
     proxy = std::filesystem::path(runtime) / "cutting";
     name = "cutting";
-    environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + name};
+    environment = {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + name,
+                   WaylandLeakSuppressions};
   } else {
     display = "/tmp/.X11-unix/X" + Server->DisplayName().substr(1);
     const int number = FreeDisplayNumber();

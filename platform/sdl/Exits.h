@@ -18,7 +18,9 @@ void CatchExitSignals();
 // first SDL call; any other fault is left to whoever handled it before.
 void CatchStackOverflow();
 // Writes `line` on stderr as the program started with it, also while the window system's
-// libraries are quieted (QuietLibraries): for handlers that end the program themselves.
+// libraries are quieted (QuietLibraries), unless a line was written before: the first error is
+// the one that explains, and what follows from it (a connection that fails while the error box
+// starts) adds no second line.
 void WriteErrorLine(const std::string& line);
 // Whether SIGTERM or SIGINT has arrived: waits that SDL's event loop cannot see stop at it.
 bool ExitSignalArrived();

@@ -200,8 +200,7 @@ class SdlBackend final : public Backend {
   }
 
   void ReportError(const std::string& message) override {
-    std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
-    std::fflush(stderr);
+    WriteErrorLine("masked-sprite: " + message + "\n");
     // The box needs a display SDL has reached: an error before the window exists (a picture
     // that cannot be decoded, say) reaches it first, and gets no box where it cannot. When the
     // window system itself failed, there is nothing left to show it on.

@@ -10,6 +10,9 @@ void CatchExitSignals() {}
 void CatchStackOverflow() {}
 
 void WriteErrorLine(const std::string& line) {
+  static bool written = false;
+  if (written) return;
+  written = true;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -24,6 +24,8 @@ namespace {
 // A signal handler has no context but what lives at file scope; these are written once before
 // the handlers are installed, or are sig_atomic_t.
 volatile std::sig_atomic_t Arrived = 0;
+// Whether the program's error line has been written.
+volatile std::sig_atomic_t LineWritten = 0;
 // The error box's process group while the box is shown, 0 otherwise.
 volatile std::sig_atomic_t BoxGroup = 0;
 // SDL's own handler, which turns the signal into its quit event at the next pump.
@@ -202,6 +204,8 @@ void CatchStackOverflow() {
 }
 
 void WriteErrorLine(const std::string& line) {
+  if (LineWritten) return;
+  LineWritten = 1;
   std::fflush(stderr);
   for (size_t written = 0; written < line.size();) {
     const ssize_t n = write(ErrorOutput, line.data() + written, line.size() - written);

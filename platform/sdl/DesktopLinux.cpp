@@ -197,6 +197,10 @@ std::string NoDisplayReason() {
   if (auto failure = HandshakeFails(x11 ? DisplayProtocol::X11 : DisplayProtocol::Wayland)) {
     return *failure;
   }
+  if (x11 && !socket.empty() && X11AdmitsAnyone(socket)) {
+    return "the display " + Printable(SDL_getenv("DISPLAY")) +
+           " closed the connection while the program started";
+  }
   return "no display found at " + named;
 }
 

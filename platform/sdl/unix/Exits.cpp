@@ -169,6 +169,9 @@ void CatchExitSignals() {
     if (current.sa_handler != SIG_DFL) SdlHandler = current.sa_handler;
     Install(signal, OnExitSignal);
   }
+  // A display that hangs up while Xlib writes to it must become Xlib's I/O error, and so the
+  // program's one line, not a SIGPIPE that ends the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGALRM;
@@ -231,6 +234,7 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
     setpgid(0, 0);
     for (const int signal : ExitSignals) Install(signal, EndBoxGroup);
     std::signal(SIGALRM, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parentId) _exit(0);
     // The one line is the program's: what the box's helpers print (zenity's GTK warnings)

@@ -64,6 +64,8 @@ struct Exchange {
   Outcome Result = Outcome::Answered;
   // The first bytes the display sent, to quote when they are no reply.
   std::string Opening;
+  // Whether an X server let the connection in (Success, not Failed or Authenticate).
+  bool Admitted = false;
 };
 
 // Sends `request`, then reads what the display sends after everything `received` holds until
@@ -129,7 +131,7 @@ void PutWord(std::vector<uint8_t>& bytes, uint32_t value) {
 Exchange X11Setup(int fd) {
   const std::vector<uint8_t> setup = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::vector<uint8_t> received;
-  return Converse(fd, setup, received, [](const std::vector<uint8_t>& got) {
+  Exchange exchange = Converse(fd, setup, received, [](const std::vector<uint8_t>& got) {
     constexpr uint8_t Authenticate = 2;
     if (got[0] > Authenticate) return Outcome::Foreign;
     if (got.size() < 8) return Outcome::Silent;
@@ -139,6 +141,9 @@ Exchange X11Setup(int fd) {
     constexpr unsigned X11Major = 11;
     return major == X11Major ? Outcome::Answered : Outcome::Foreign;
   });
+  constexpr uint8_t Success = 1;
+  exchange.Admitted = exchange.Result == Outcome::Answered && received[0] == Success;
+  return exchange;
 }
 
 // Wayland's wire: each message a header of the object's id and a word of its size (high half)
@@ -224,6 +229,14 @@ std::optional<std::string> HandshakeFailure(DisplayProtocol protocol, const std:
   }
   return display + " did not answer the " + words + " handshake within " +
          std::to_string(HandshakeTimeout.count()) + " s";
+}
+
+bool X11AdmitsAnyone(const std::string& path) {
+  int fd = ConnectTo(path, false);
+  if (fd < 0) fd = ConnectTo(path, true);
+  if (fd < 0) return false;
+  const Connection connection(fd);
+  return X11Setup(fd).Admitted;
 }
 
 }  // namespace platform

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libraries a target needs and Debian lacks from Debian's source packages, once a version.
-# Usage: scripts/build-deps.sh desktop|windows|web
+# Usage: scripts/build-deps.sh desktop|windows|web|fuzz
 #
 #   desktop  static SDL3 for this Linux machine (for Debian 12 and 13, which lack SDL 3.4), with
 #            X11, Wayland, libdecor and xkbcommon linked directly rather than loaded at run time,
 #            so that dpkg-shlibdeps sees every library the program needs; TurboJPEG is Debian's own
 #   windows  static SDL3 and TurboJPEG (with its SIMD code) for 64-bit Windows, built with MinGW-w64
 #   web      static TurboJPEG for the browser (the browser build has a backend of its own, no SDL)
+#   fuzz     static TurboJPEG for the picture fuzzer, built with clang, without SIMD (all of its
+#            decoder in C), with libFuzzer's coverage and AddressSanitizer in it
 #
 # SDL3 comes from one pinned Debian source package of libsdl3 on every release, fetched from the
 # archive's pool by its path and checked against the SHA-256 sums below, with the patches in
@@ -30,7 +32,8 @@ case "$target" in
   desktop) toolchain="" ;;
   windows) toolchain=mingw-w64.cmake ;;
   web) toolchain=emscripten.cmake ;;
-  *) echo "usage: $0 desktop|windows|web" >&2; exit 2 ;;
+  fuzz) toolchain="" ;;
+  *) echo "usage: $0 desktop|windows|web|fuzz" >&2; exit 2 ;;
 esac
 
 # Raise this when the options below change, so that caches built with the old ones are not used
@@ -218,6 +221,7 @@ case "$target" in
   desktop) tools=(cmake dpkg-source patch cc pkg-config wayland-scanner) ;;
   windows) tools=(cmake dpkg-source patch x86_64-w64-mingw32-gcc-win32 x86_64-w64-mingw32-g++-win32 nasm) ;;
   web) tools=(cmake dpkg-source emcc node) ;;
+  fuzz) tools=(cmake dpkg-source clang) ;;
 esac
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -237,6 +241,7 @@ case "$target" in
   desktop) libraries=(sdl3) ;;
   windows) libraries=(sdl3 jpeg) ;;
   web) libraries=(jpeg) ;;
+  fuzz) libraries=(jpeg) ;;
 esac
 name=$target
 for library in "${libraries[@]}"; do
@@ -317,6 +322,14 @@ if [ ! -f "$prefix/.complete" ]; then
       # otherwise they take Emscripten's JavaScript path, whose emscripten_longjmp a program
       # with WebAssembly exceptions has no more from Emscripten 3.1.69 (Debian 13) on.
       jpeg_options=(-DWITH_SIMD=OFF "-DCMAKE_C_FLAGS=-fwasm-exceptions -sSUPPORT_LONGJMP=wasm")
+      ;;
+    fuzz)
+      # libFuzzer steers by the coverage of the decoder's own code, and AddressSanitizer sees
+      # only memory that instrumented code touches, so the decoder is all C (no SIMD assembly)
+      # and built with the fuzzer's coverage and AddressSanitizer. Only the picture fuzzer
+      # links it (tests/fuzz/CMakeLists.txt).
+      jpeg_options=(-DWITH_SIMD=OFF -DCMAKE_C_COMPILER=clang
+        "-DCMAKE_C_FLAGS=-g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer")
       ;;
   esac
   # Both put their libraries straight into lib/; libjpeg-turbo takes its default from its own

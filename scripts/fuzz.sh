@@ -14,6 +14,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$work/seeds"
 cp assets/floor.jpg assets/sprite.bmp assets/mask.bmp "$work/seeds/"
+# The seeds: each BMP header size, rows top-down and bottom-up, odd widths, and the JPEG codings
+# (baseline, restart markers, grayscale; progressive and arithmetic, which the decoder refuses).
+cp tests/fuzz/seeds/* "$work/seeds/"
 if [ -d tests/fuzz/regressions ]; then cp tests/fuzz/regressions/* "$work/seeds/" 2>/dev/null || true; fi
 # Reports name functions and lines only with LLVM's symbolizer: the default LLVM's (the llvm
 # package links it into /usr/bin), else any LLVM's own.

@@ -39,8 +39,10 @@ displays+=(sway cage wtype kwin-wayland x11-xserver-utils zenity icewm)
 # sanitizer runtimes come with g++ itself.
 memcheck=(valgrind)
 # libFuzzer and the sanitizer runtimes for clang, and LLVM's symbolizer for readable reports:
-# the release's default LLVM (14 on Debian 12, 19 on Debian 13), through its unversioned names.
-fuzz=(clang libclang-rt-dev llvm)
+# the release's default LLVM (14 on Debian 12, 19 on Debian 13), through its unversioned names;
+# dpkg-dev and the archive's keys for libjpeg-turbo's source, which scripts/build-deps.sh fuzz
+# builds with the fuzzer's instrumentation.
+fuzz=(clang libclang-rt-dev llvm dpkg-dev debian-archive-keyring)
 # Google Benchmark, and the probe's Xlib and XTest headers and Xvfb.
 bench=(libbenchmark-dev libx11-dev libxtst-dev xvfb)
 # The Debian package: dpkg-shlibdeps works out its dependencies, from the libraries that file(1)

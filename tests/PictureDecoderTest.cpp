@@ -20,6 +20,9 @@
 #ifndef ASSETS_DIR
 #error "ASSETS_DIR must name the directory of the program's pictures"
 #endif
+#ifndef FUZZ_SEEDS_DIR
+#error "FUZZ_SEEDS_DIR must name the directory of the fuzzer's seed pictures"
+#endif
 #ifndef FUZZ_REGRESSIONS_DIR
 #error "FUZZ_REGRESSIONS_DIR must name the directory of inputs the fuzzer once broke us with"
 #endif
@@ -607,6 +610,32 @@ TEST(FuzzRegressions, EveryKeptInputDecodesOrIsRefused) {
       // A clear refusal is as good as a picture; a crash or another exception is not.
     }
   }
+}
+
+// The fuzzer's seeds start it in every path a good picture takes: each one decodes, at the size
+// its name gives ("...-37x21.jpg"), but for the JPEG codings the decoder refuses ("refused-...":
+// progressive and arithmetic ones), which the fuzzer mutates towards the baseline ones.
+TEST(FuzzSeeds, EveryOneDecodesAtTheSizeItsNameGives) {
+  const std::filesystem::path directory(FUZZ_SEEDS_DIR);
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    const size_t dash = name.rfind('-'), times = name.rfind('x');
+    ASSERT_TRUE(dash != std::string::npos && times != std::string::npos && times > dash);
+    const std::optional<Bytes> bytes = ReadFile(entry.path());
+    ASSERT_TRUE(bytes) << "cannot read " << entry.path();
+    if (name.starts_with("refused-")) {
+      EXPECT_THROW(DecodePicture(*bytes, name), PictureError);
+      ++seeds;
+      continue;
+    }
+    const Image image = DecodePicture(*bytes, name);
+    EXPECT_EQ(image.Width(), std::stoi(name.substr(dash + 1, times - dash - 1)));
+    EXPECT_EQ(image.Height(), std::stoi(name.substr(times + 1)));
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0) << "no seeds in " << directory;
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/sdl/Desktop.h"
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/unix/ErrnoText.h"
+#include "platform/sdl/unix/Handshake.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
 
@@ -49,7 +52,7 @@ std::optional<std::string> WaylandUnreachable() {
     return which + (announced ? "XDG_RUNTIME_DIR is not" : "XDG_RUNTIME_DIR is not set") +
            ", so the Wayland display cannot be reached";
   }
-  return which + "XDG_RUNTIME_DIR (" + runtime +
+  return which + "XDG_RUNTIME_DIR (" + Printable(runtime) +
          ") is a relative path, so the Wayland display cannot be reached";
 }
 
@@ -82,7 +85,7 @@ std::optional<std::string> ShortOfDescriptors() {
 std::optional<std::string> SocketCause(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) == 0) return std::nullopt;
-  return ErrnoText(errno) + ": " + path;
+  return ErrnoText(errno) + ": " + Printable(path);
 }
 
 std::string WaylandSocket() {
@@ -93,18 +96,19 @@ std::string WaylandSocket() {
   return std::string(runtime != nullptr ? runtime : "") + "/" + name;
 }
 
-// Whether a stream socket at `path` accepts a connection now.
-bool Connectable(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool connected =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
+// Why the announced display of `protocol` cannot serve, from its first exchange on a connection
+// of our own: SDL 3 crashes on a Wayland display that hangs up while it starts, and it and Xlib
+// wait for ever on one that never answers. Remote X displays are left to Xlib.
+std::optional<std::string> HandshakeFails(DisplayProtocol protocol) {
+  if (protocol == DisplayProtocol::X11) {
+    const std::string display = SDL_getenv("DISPLAY");
+    const std::string socket = X11SocketPath(display);
+    if (socket.empty()) return std::nullopt;
+    return HandshakeFailure(protocol, socket, display);
+  }
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return HandshakeFailure(protocol, WaylandSocket(),
+                          display != nullptr && *display != '\0' ? display : "wayland-0");
 }
 
 }  // namespace
@@ -114,24 +118,36 @@ std::unique_ptr<VideoHold> PrepareVideo() {
   if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
     if (Asked("wayland")) {
       if (auto unreachable = WaylandUnreachable()) throw CannotOpen(*unreachable);
+      if (auto failure = HandshakeFails(DisplayProtocol::Wayland)) throw CannotOpen(*failure);
     }
-    if (Asked("x11") && Announced("DISPLAY")) return PrepareX11Video();
+    if (Asked("x11") && Announced("DISPLAY")) {
+      if (auto failure = HandshakeFails(DisplayProtocol::X11)) throw CannotOpen(*failure);
+      return PrepareX11Video();
+    }
     return nullptr;
   }
   // Only the window systems that announce themselves are tried, in the program's order. Wayland
   // comes first: a Wayland desktop announces its Xwayland as well, where the window would be
-  // scaled by the compositor and drawn without its decorations. Where X11 is announced too, the
-  // Wayland socket is tried first, so that one that cannot be connected to leaves X11, quietly,
-  // and X11's preparations (which talk to the X server) are made only for X11.
-  const bool x11 = Announced("DISPLAY");
+  // scaled by the compositor and drawn without its decorations. A display that fails its first
+  // exchange is left out, quietly where the other one answers; when none is left, the first
+  // failure is the cause. X11's preparations (which talk to the X server) are made only for X11.
+  std::optional<std::string> failure;
+  const auto answers = [&failure](DisplayProtocol protocol) {
+    std::optional<std::string> why = HandshakeFails(protocol);
+    if (!why) return true;
+    if (!failure) failure = std::move(why);
+    return false;
+  };
   const bool wayland = Announced("WAYLAND_DISPLAY") && !WaylandUnreachable() &&
-                       (!x11 || Connectable(WaylandSocket()));
+                       answers(DisplayProtocol::Wayland);
+  const bool x11 = !wayland && Announced("DISPLAY") && answers(DisplayProtocol::X11);
   if (!wayland && !x11) {
+    if (failure) throw CannotOpen(*failure);
     if (Announced("WAYLAND_DISPLAY")) throw CannotOpen(*WaylandUnreachable());
     throw CannotOpen("no display found (DISPLAY is not set)");
   }
   std::unique_ptr<VideoHold> held;
-  if (!wayland) held = PrepareX11Video();
+  if (x11) held = PrepareX11Video();
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, wayland ? "wayland" : "x11");
   return held;
 }
@@ -148,13 +164,30 @@ std::string NoDisplayReason() {
     return std::string("SDL_VIDEODRIVER asks for ") + (x11 ? "X11" : "Wayland") + ", but " +
            variable + " is not set";
   }
-  const std::string named = std::string(variable) + "=" + SDL_getenv(variable);
+  const std::string named = std::string(variable) + "=" + Printable(SDL_getenv(variable));
   const std::string socket = x11 ? X11SocketPath(SDL_getenv(variable)) : WaylandSocket();
   if (!socket.empty()) {
     if (auto cause = SocketCause(socket);
         cause && cause->find("no such file") == std::string::npos) {
       return "cannot reach the display at " + named + " (" + *cause + ")";
     }
+  }
+  // SDL's own words when the compositor hangs up on its connection as it starts
+  // (patches/sdl3/0002-wayland-closed-connection-at-start.patch).
+  constexpr std::string_view SdlClosed = "The Wayland compositor closed the connection";
+  if (!x11 && SdlReason().starts_with(SdlClosed)) {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    return "the display " + Printable(display != nullptr ? display : "wayland-0") +
+           " closed the connection while the program started";
+  }
+  // A display that answered our first exchange and then hung up on SDL's or Xlib's connection
+  // says so again on a new one.
+  if (auto failure = HandshakeFails(x11 ? DisplayProtocol::X11 : DisplayProtocol::Wayland)) {
+    return *failure;
+  }
+  if (x11 && !socket.empty() && X11AdmitsAnyone(socket)) {
+    return "the display " + Printable(SDL_getenv("DISPLAY")) +
+           " closed the connection while the program started";
   }
   return "no display found at " + named;
 }

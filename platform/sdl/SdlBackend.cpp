@@ -8,11 +8,13 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/Scale.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Exits.h"
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/Sdl.h"
 #include "platform/sdl/SdlKeyMap.h"
 #include "platform/sdl/SdlPresenter.h"
@@ -25,6 +27,30 @@ namespace {
 
 std::runtime_error CannotOpen(const std::string& reason) {
   return std::runtime_error("cannot open the window: " + reason);
+}
+
+// SDL's video drivers that start without a display and open windows nobody sees: "dummy" and
+// "evdev" (the dummy driver reading evdev's input) keep windows in memory only, "offscreen"
+// draws them into buffers of its own.
+constexpr std::string_view DriversShowingNothing[] = {"dummy", "evdev", "offscreen"};
+
+bool ShowsNothing(std::string_view driver) {
+  return std::find(std::begin(DriversShowingNothing), std::end(DriversShowingNothing), driver) !=
+         std::end(DriversShowingNothing);
+}
+
+// The driver SDL started was asked for (SDL_VIDEODRIVER) and shows no window: says so, with the
+// drivers this SDL has that would show one.
+std::string ShowsNothingReason(const char* driver) {
+  std::string others;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (name == nullptr || ShowsNothing(name)) continue;
+    others += (others.empty() ? "" : ", ") + std::string(name);
+  }
+  return "the video driver " + Printable(driver) + " (SDL_VIDEODRIVER) shows no window; " +
+         (others.empty() ? std::string("this SDL has no driver that shows one")
+                         : "these show one: " + others);
 }
 
 int32_t DivideRoundingUp(int32_t value, int32_t by) {
@@ -61,6 +87,8 @@ int32_t PointsFor(int32_t pixels, double perPoint) {
 
 class SdlBackend final : public Backend {
  public:
+  SdlBackend() { CatchStackOverflow(); }
+
   ~SdlBackend() override {
     // After the window system failed (a window another program destroyed, a compositor
     // gone), SDL's clean-up would destroy the window again and bring Xlib's own error report
@@ -180,8 +208,7 @@ class SdlBackend final : public Backend {
   }
 
   void ReportError(const std::string& message) override {
-    std::fprintf(stderr, "masked-sprite: %s\n", message.c_str());
-    std::fflush(stderr);
+    WriteErrorLine("masked-sprite: " + message + "\n");
     // The box needs a display SDL has reached: an error before the window exists (a picture
     // that cannot be decoded, say) reaches it first, and gets no box where it cannot. When the
     // window system itself failed, there is nothing left to show it on.
@@ -218,6 +245,10 @@ class SdlBackend final : public Backend {
       const std::unique_ptr<VideoHold> held = PrepareVideo();
       const QuietLibraries quiet;
       if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver != nullptr && ShowsNothing(driver)) {
+      throw CannotOpen(ShowsNothingReason(driver));
     }
     VideoReady_ = true;
   }

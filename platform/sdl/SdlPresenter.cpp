@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "platform/core/PixelPacker.h"
+#include "platform/sdl/Printable.h"
 
 namespace platform {
 
 std::string SdlReason() {
   const char* reason = SDL_GetError();
-  return reason != nullptr && *reason != '\0' ? reason : "SDL gave no reason";
+  return reason != nullptr && *reason != '\0' ? Printable(reason) : "SDL gave no reason";
 }
 
 ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target) {

@@ -30,8 +30,7 @@ using std::chrono::milliseconds;
 constexpr milliseconds ExitLimit{5000};
 // SIGTERM must end the program within a second, whatever it is blocked in.
 constexpr milliseconds SignalDeadline{1000};
-// A second signal ends it at once: well before the first one's grace (half a second) is over.
-constexpr milliseconds SecondSignalDeadline{300};
+// A second signal within the first one's grace (half a second) ends it as the first does.
 constexpr milliseconds SignalGap{50};
 // Long enough for the program to be stuck in its first round trip, or in its wait for a buffer.
 constexpr milliseconds StuckTime{700};
@@ -66,10 +65,9 @@ void ExpectEndsOnSigterm(harness::Program& app, int signal = SIGTERM, int times 
     if (i > 0) std::this_thread::sleep_for(SignalGap);
     app.Signal(signal);
   }
-  // A second signal never waits for the grace the first one gives.
-  const milliseconds deadline = times > 1 ? SecondSignalDeadline : SignalDeadline;
-  const std::optional<int> status = app.WaitForExit(deadline);
-  EXPECT_TRUE(status) << "the signal did not end the program within " << deadline.count() << " ms";
+  const std::optional<int> status = app.WaitForExit(SignalDeadline);
+  EXPECT_TRUE(status) << "the signal did not end the program within " << SignalDeadline.count()
+                      << " ms";
   EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
   const std::string errors = app.Stderr();
   EXPECT_EQ(Lines(errors), 1) << errors;
@@ -259,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(Weston, LostCompositor,
                                            LostCase{"KilledWithAKeyHeld", SIGKILL, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// SIGTERM to the program and to its process group at once, as GNU timeout sends it: the two
+// may arrive one after the other, and the display answers, so the loop takes them and the
+// program ends as a close ends it, with status 0 and nothing said.
+TEST_F(Exits, SigtermToTheProgramAndItsGroupEndsItAsACloseDoes) {
+  constexpr int Runs = 100;
+  StartServer();
+  int wrong = 0;
+  std::string first;
+  for (int run = 0; run < Runs; ++run) {
+    // setsid gives the program a process group of its own, the tests' one left out.
+    harness::Program app(ProgramOn(Server->DisplayName(), {}, {"setsid"}));
+    ASSERT_TRUE(X().FindWindow(Form->Caption(), WindowTimeout)) << app.Describe();
+    ::kill(app.Pid(), SIGTERM);
+    ::kill(-app.Pid(), SIGTERM);
+    const std::optional<int> status = app.WaitForExit(SignalDeadline);
+    if (status == 0 && app.Stderr().empty()) continue;
+    if (wrong++ == 0) first = "run " + std::to_string(run) + ": " + app.Describe();
+  }
+  EXPECT_EQ(wrong, 0) << wrong << " of " << Runs << " runs ended otherwise; the first, " << first;
+}
+
 // An X server whose RandR outputs are all off still has its screen: the window opens there,
 // centred on the screen's size.
 TEST_F(Exits, RandrWithEveryOutputOffStillOpensTheWindowCentred) {
@@ -339,6 +358,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LimitCase{"OpenFiles", "-n", 3, 1, "too many open files"},
                       LimitCase{"VirtualMemory", "-v", 16384, 2048, "out of memory"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A stack of 16 to 28 KiB (ulimit -s): the program opens its window or ends with one line, never
+// a silent SIGSEGV. Below about 20 KiB the loader itself sometimes runs out while it maps the
+// libraries (glibc's _dl_map_object_from_fd, before any code of the program runs); its debug
+// log, which the loader writes before it hands over to the program, tells those runs apart.
+TEST_F(Exits, ATinyStackOpensTheWindowOrEndsWithOneLine) {
+#ifdef MASKED_SPRITE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs a stack of its own";
+#endif
+  constexpr int RunsEach = 3;
+  StartServer({});
+  harness::RuntimeDirectory logs("masked-sprite-stack");
+  int loaders = 0;
+  for (int kib = 16; kib <= 28; kib += 2) {
+    for (int run = 0; run < RunsEach; ++run) {
+      SCOPED_TRACE("ulimit -s " + std::to_string(kib) + ", run " + std::to_string(run));
+      const std::filesystem::path log =
+          logs.Path() / ("ld-" + std::to_string(kib) + "-" + std::to_string(run));
+      const std::string shell = "ulimit -s " + std::to_string(kib) + " && exec \"$0\"";
+      harness::Program app(ProgramOn(Server->DisplayName(),
+                                     {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log.string()},
+                                     {"sh", "-c", shell}));
+      bool opened = false;
+      const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
+      while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
+        opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
+      }
+      if (opened && app.Running()) continue;
+      const std::optional<int> status = app.WaitForExit(ExitLimit);
+      std::ifstream debug(log.string() + "." + std::to_string(app.Pid()));
+      const std::string loaded{std::istreambuf_iterator<char>(debug), {}};
+      const bool handedOver =
+          loaded.find("transferring control: " MASKED_SPRITE_PROGRAM) != std::string::npos;
+      if (status == -SIGSEGV && app.Stderr().empty() && !handedOver) {
+        ++loaders;
+        continue;
+      }
+      EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+      EXPECT_EQ(app.Stderr(), "masked-sprite: the stack ran out: its limit (ulimit -s) is " +
+                                  std::to_string(kib) + " KiB, too little for the program\n");
+    }
+  }
+  RecordProperty("LoaderFaults", loaders);
+}
 
 // The error box on X11 (SDL's own, in a process SDL forks) and on Wayland (zenity): SIGTERM
 // ends the program within a second with the error's status, and the box with it.
@@ -497,7 +560,73 @@ INSTANTIATE_TEST_SUITE_P(
                   {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=<private>"},
                   true,
                   "cannot reach the display at WAYLAND_DISPLAY=wayland-0 (permission denied: "
-                  "<private>/wayland-0)"}),
+                  "<private>/wayland-0)"},
+        // Values from outside stay in the one line, and reach no terminal as commands.
+        CauseCase{"ForgedLineInDisplay",
+                  {"DISPLAY=:999\nmasked-sprite: forged\x1b[2J"},
+                  false,
+                  "no display found at DISPLAY=:999\\nmasked-sprite: forged\\x1b[2J"},
+        CauseCase{"TerminalTitleInRuntimeDirectory",
+                  {"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=run\x1b]0;title\a"},
+                  false,
+                  "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR (run\\x1b]0;title\\x07) is a "
+                  "relative path, so the Wayland display cannot be reached"},
+        // SDL's error text quotes the driver asked for.
+        CauseCase{"ForgedLineInSdlsError",
+                  {"SDL_VIDEODRIVER=dummy\nmasked-sprite: forged"},
+                  false,
+                  "dummy\\nmasked-sprite: forged not available"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A 64 KiB display name is cut, in the variable and in the path that holds it alike.
+TEST(LongValues, AreCutWithAnEllipsis) {
+  harness::RuntimeDirectory runtime("masked-sprite-long");
+  const std::string name(64 * 1024, 'w');
+  harness::Program app(ProgramOn(std::nullopt, {runtime.Variable(), "WAYLAND_DISPLAY=" + name}));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  // 127 characters of each and the ellipsis.
+  constexpr size_t Shown = 127;
+  const std::string path = (runtime.Path() / name).string().substr(0, Shown);
+  EXPECT_EQ(app.Stderr(),
+            "masked-sprite: cannot open the window: cannot reach the display at "
+            "WAYLAND_DISPLAY=" +
+                name.substr(0, Shown) + "… (file name too long: " + path + "…)\n");
+}
+
+// A video driver that opens no window anyone can see is refused, though the X server is there:
+// one line naming it and the drivers that would show the window.
+struct BlindCase {
+  const char* Name;
+  const char* Variable;
+  const char* Driver;
+  friend void PrintTo(const BlindCase& c, std::ostream* out) { *out << c.Name; }
+};
+
+class BlindDrivers : public Exits, public ::testing::WithParamInterface<BlindCase> {};
+
+TEST_P(BlindDrivers, AreRefusedWithOneLine) {
+  StartServer();
+  harness::Program app(ProgramOn(Server->DisplayName(),
+                                 {std::string(GetParam().Variable) + "=" + GetParam().Driver}));
+  const std::optional<int> status = app.WaitForExit(ExitLimit);
+  EXPECT_EQ(status, 1) << "the program is " << DescribeStatus(status);
+  const std::string errors = app.Stderr();
+  EXPECT_TRUE(errors.starts_with("masked-sprite: cannot open the window: the video driver " +
+                                 std::string(GetParam().Driver) +
+                                 " (SDL_VIDEODRIVER) shows no window; these show one: "))
+      << errors;
+  EXPECT_NE(errors.find("x11"), std::string::npos) << errors;
+  EXPECT_EQ(Lines(errors), 1) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, BlindDrivers,
+    ::testing::Values(BlindCase{"Dummy", "SDL_VIDEODRIVER", "dummy"},
+                      BlindCase{"Offscreen", "SDL_VIDEODRIVER", "offscreen"},
+                      BlindCase{"Evdev", "SDL_VIDEODRIVER", "evdev"},
+                      // SDL's own name for the hint, in capitals: SDL takes either.
+                      BlindCase{"OffscreenByTheHintsName", "SDL_VIDEO_DRIVER", "offscreen"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Whether every pixel of `area` of `image` has one colour: an unpainted strip.

@@ -1,9 +1,21 @@
 // Ways out on systems without POSIX signals (Windows): SDL's own handling, and its own box.
 #include "platform/sdl/Exits.h"
 
+#include <cstdio>
+
 namespace platform {
 
 void CatchExitSignals() {}
+
+void CatchStackOverflow() {}
+
+void WriteErrorLine(const std::string& line) {
+  static bool written = false;
+  if (written) return;
+  written = true;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
 
 bool ExitSignalArrived() {
   return false;

@@ -3,15 +3,19 @@
 #include "platform/sdl/Exits.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -20,6 +24,8 @@ namespace {
 // A signal handler has no context but what lives at file scope; these are written once before
 // the handlers are installed, or are sig_atomic_t.
 volatile std::sig_atomic_t Arrived = 0;
+// Whether the program's error line has been written.
+volatile std::sig_atomic_t LineWritten = 0;
 // The error box's process group while the box is shown, 0 otherwise.
 volatile std::sig_atomic_t BoxGroup = 0;
 // SDL's own handler, which turns the signal into its quit event at the next pump.
@@ -40,6 +46,19 @@ constexpr char TermLine[] =
     "masked-sprite: the display did not answer, so SIGTERM ended the program at once\n";
 constexpr char IntLine[] =
     "masked-sprite: the display did not answer, so SIGINT ended the program at once\n";
+
+// The stack overflow's line, made before it is needed: a handler on a full stack cannot format.
+// The main thread's stack lies below where it stood when the catch was set up, at most the
+// limit down, and the kernel keeps a guard gap below that.
+std::string OverflowLine;
+uintptr_t StackTop = 0;
+uintptr_t StackFloor = 0;
+struct sigaction BeforeOverflow {};
+// The stack the handler runs on, for the process's life (a handler for an exhausted stack needs
+// one of its own).
+constexpr size_t HandlerStackBytes = 64 * 1024;
+// The kernel's gap below the stack's limit (stack_guard_gap, 256 pages), and some room.
+constexpr uintptr_t GuardGapBytes = 2 * 1024 * 1024;
 
 // Only async-signal-safe calls from here to the handlers' end.
 [[noreturn]] void EndNow(int signal) {
@@ -73,6 +92,18 @@ extern "C" void OnWatchdog(int) {
   EndNow(LastExitSignal);
 }
 
+extern "C" void OnSegmentationFault(int, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  if (address < StackFloor || address >= StackTop) {
+    // Not the stack: the fault comes back at once, to the handling it had before.
+    sigaction(SIGSEGV, &BeforeOverflow, nullptr);
+    return;
+  }
+  const ssize_t written = write(ErrorOutput, OverflowLine.data(), OverflowLine.size());
+  static_cast<void>(written);
+  _exit(1);
+}
+
 // In the box's process: its parent gone or a signal to end it, the box's whole group ends.
 extern "C" void EndBoxGroup(int) {
   kill(0, SIGKILL);
@@ -80,7 +111,15 @@ extern "C" void EndBoxGroup(int) {
 }
 
 extern "C" void OnExitSignal(int signal) {
-  if (BoxGroup > 0 || Arrived) EndNow(signal);
+  if (BoxGroup > 0) EndNow(signal);
+  if (Arrived) {
+    // One request to end often comes as two signals close together (GNU timeout sends its
+    // child one and its group another): a second one within the grace ends the program as the
+    // first does, by the loop where it answers, by the watchdog where it does not. Without a
+    // watchdog there is nothing else to end it.
+    if (!WatchdogReady) EndNow(signal);
+    return;
+  }
   Arrived = 1;
   LastExitSignal = signal;
   if (WatchdogReady) {
@@ -111,8 +150,7 @@ void LeaveTheProgramsConnections(int null) {
 }  // namespace
 
 // Quirk 19: SDL's own handler only marks a quit for its next pump, which never comes while a
-// display round trip waits for an answer; ours keeps it and adds the watchdog and the second
-// signal.
+// display round trip waits for an answer; ours keeps it and adds the watchdog.
 void CatchExitSignals() {
   if (Caught) return;
   Caught = true;
@@ -131,11 +169,53 @@ void CatchExitSignals() {
     if (current.sa_handler != SIG_DFL) SdlHandler = current.sa_handler;
     Install(signal, OnExitSignal);
   }
+  // A display that hangs up while Xlib writes to it must become Xlib's I/O error, and so the
+  // program's one line, not a SIGPIPE that ends the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGALRM;
   Install(SIGALRM, OnWatchdog);
   WatchdogReady = timer_create(CLOCK_MONOTONIC, &event, &Watchdog) == 0;
+}
+
+void CatchStackOverflow() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  // Sanitizers bring a handler stack of their own; others get one.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    void* memory = mmap(nullptr, HandlerStackBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t alternate{};
+    alternate.ss_sp = memory;
+    alternate.ss_size = HandlerStackBytes;
+    if (sigaltstack(&alternate, nullptr) != 0) return;
+  }
+  int here = 0;
+  StackTop = reinterpret_cast<uintptr_t>(&here);
+  const uintptr_t reach = static_cast<uintptr_t>(limit.rlim_cur) + GuardGapBytes;
+  StackFloor = StackTop > reach ? StackTop - reach : 0;
+  OverflowLine = "masked-sprite: the stack ran out: its limit (ulimit -s) is " +
+                 std::to_string(limit.rlim_cur / 1024) + " KiB, too little for the program\n";
+  struct sigaction action {};
+  action.sa_sigaction = OnSegmentationFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigaction(SIGSEGV, &action, &BeforeOverflow);
+}
+
+void WriteErrorLine(const std::string& line) {
+  if (LineWritten) return;
+  LineWritten = 1;
+  std::fflush(stderr);
+  for (size_t written = 0; written < line.size();) {
+    const ssize_t n = write(ErrorOutput, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<size_t>(n);
+  }
 }
 
 bool ExitSignalArrived() {
@@ -154,6 +234,7 @@ void ShowErrorBox(const std::string& message, SDL_Window* parent) {
     setpgid(0, 0);
     for (const int signal : ExitSignals) Install(signal, EndBoxGroup);
     std::signal(SIGALRM, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parentId) _exit(0);
     // The one line is the program's: what the box's helpers print (zenity's GTK warnings)

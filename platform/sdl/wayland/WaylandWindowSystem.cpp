@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/SdlQuirk.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
 #include "platform/sdl/wayland/WaylandRoom.h"
@@ -145,17 +146,29 @@ class WaylandWindowSystem final : public WindowSystem {
     if (display == nullptr) return std::nullopt;
     pollfd socket{wl_display_get_fd(display), 0, 0};
     const bool hungUp = poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR)) != 0;
-    if (wl_display_get_error(display) == 0 && !hungUp) return std::nullopt;
+    if (wl_display_get_error(display) == 0 && !hungUp) {
+      // The connection held after the window was shown: start-up is over.
+      Started_ = Shown_;
+      return std::nullopt;
+    }
     Reported_ = true;
     const char* name = SDL_getenv("WAYLAND_DISPLAY");
-    return std::string("the connection to the display ") +
-           (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
+    const std::string shown = name != nullptr && *name != '\0' ? Printable(name) : "wayland-0";
+    if (!Started_)
+      return "the display " + shown + " closed the connection while the program started";
+    return "the connection to the display " + shown + " was lost";
   }
+
+  void WindowShown(SDL_Window*) override { Shown_ = true; }
 
  private:
   ScalingGlobals Globals_;
   WaylandRoom Room_;
   bool Reported_ = false;
+  // Whether the window was shown, and whether the connection held after that: a compositor that
+  // hung up before is seen to only now and then, and it hung up while the program started.
+  bool Shown_ = false;
+  bool Started_ = false;
 };
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/Exits.h"
+#include "platform/sdl/Printable.h"
 #include "platform/sdl/SdlQuirk.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
@@ -62,11 +64,17 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
   }
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-    PendingError() = std::string("the window was closed by another program (") + text + ")";
+    PendingError() = "the window was closed by another program (" + Printable(text) + ")";
   } else {
-    PendingError() = std::string("the X server refused a request (") + text + ")";
+    PendingError() = "the X server refused a request (" + Printable(text) + ")";
   }
   return 0;
+}
+
+// Whether start-up is over (the window was shown), for the handler below.
+bool& WindowWasShown() {
+  static bool shown = false;
+  return shown;
 }
 
 int IgnoreXError(Display*, XErrorEvent*) {
@@ -74,11 +82,14 @@ int IgnoreXError(Display*, XErrorEvent*) {
 }
 
 // Xlib ends the program when this returns, so the line is written here and the program ends
-// here, with the status of an error; there is no display left to show a box on.
+// here, with the status of an error; there is no display left to show a box on. The line goes
+// out also while SDL starts, with the libraries quieted.
 int OnXIOError(Display* display) {
-  std::fprintf(stderr, "masked-sprite: the connection to the display %s was lost\n",
-               DisplayString(display));
-  std::fflush(stderr);
+  const std::string name = Printable(DisplayString(display));
+  WriteErrorLine(WindowWasShown()
+                     ? "masked-sprite: the connection to the display " + name + " was lost\n"
+                     : "masked-sprite: the display " + name +
+                           " closed the connection while the program started\n");
   std::_Exit(1);
 }
 
@@ -167,7 +178,7 @@ void ChooseVisualForSdl(Display* display) {
   const std::string id = best != nullptr ? std::to_string(best->visualid) : std::string();
   if (visuals != nullptr) XFree(visuals);
   if (id.empty()) {
-    throw CannotOpen("the X screen " + std::string(DisplayString(display)) + " has " +
+    throw CannotOpen("the X screen " + Printable(DisplayString(display)) + " has " +
                      std::to_string(depth) + "-bit colours in no layout SDL 3 can draw in");
   }
   SDL_SetHint(SDL_HINT_VIDEO_X11_VISUALID, id.c_str());
@@ -288,6 +299,8 @@ class X11WindowSystem final : public WindowSystem {
     XFlush(x11.Connection);
     return true;
   }
+
+  void WindowShown(SDL_Window*) override { WindowWasShown() = true; }
 
   std::optional<std::string> TakeError() override {
     return std::exchange(PendingError(), std::nullopt);

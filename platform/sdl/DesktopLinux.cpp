@@ -1,6 +1,7 @@
 // Around SDL's start on Linux desktops: X11 or Wayland, tried only where announced, and told
 // apart once SDL has started.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -94,6 +96,18 @@ std::string WaylandSocket() {
   if (name[0] == '/') return name;
   const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
   return std::string(runtime != nullptr ? runtime : "") + "/" + name;
+}
+
+// Xlib fails to connect without a word when memory runs out (under `ulimit -v`), which reads
+// like a display that hung up: where the address space is limited, a block the size of the
+// window's buffers tells the two apart.
+bool MemoryRunsShort() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  constexpr size_t ProbeBytes = size_t{4} << 20;
+  void* block = std::malloc(ProbeBytes);
+  std::free(block);
+  return block == nullptr;
 }
 
 // Whether a stream socket at `path` accepts a connection now.
@@ -203,6 +217,7 @@ std::string NoDisplayReason() {
   if (auto failure = HandshakeFails(x11 ? DisplayProtocol::X11 : DisplayProtocol::Wayland)) {
     return *failure;
   }
+  if (MemoryRunsShort()) return ErrnoText(ENOMEM);
   if (x11 && !socket.empty() && X11AdmitsAnyone(socket)) {
     return "the display " + Printable(SDL_getenv("DISPLAY")) +
            " closed the connection while the program started";

@@ -38,7 +38,7 @@ esac
 
 # Raise this when the options below change, so that caches built with the old ones are not used
 # (the cache's name has a digest of the patches in patches/sdl3/ too).
-recipe=5
+recipe=6
 # The libsdl3 source package every target builds, pinned like a lock: its files in the pool and
 # their SHA-256 sums. A later version replaces these once the mirrors carry its files.
 sdl_version=3.4.16+ds-1
@@ -298,7 +298,9 @@ if [ ! -f "$prefix/.complete" ]; then
       # the Wayland presenter falls back to it where a compositor offers no shared memory. XTest,
       # which SDL 3.4 uses only to warp the pointer, stays out, so that whether its headers are
       # installed changes neither the build nor the package's dependencies.
+      # Hardened as Debian builds its packages, since it is linked into ours.
       sdl_options=("${sdl_common[@]}" -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DSDL_DEPS_SHARED=OFF
+        "-DCMAKE_C_FLAGS=-fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security"
         -DSDL_X11_SHARED=OFF -DSDL_WAYLAND_SHARED=OFF -DSDL_WAYLAND_LIBDECOR_SHARED=OFF
         -DSDL_X11_XTEST=OFF -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_LIBDECOR=ON -DSDL_KMSDRM=OFF -DSDL_RPI=OFF
         -DSDL_ROCKCHIP=OFF -DSDL_VIVANTE=OFF -DSDL_OPENVR=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF

@@ -31,14 +31,17 @@ constexpr std::string_view Usage =
 
 std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return std::nullopt;
+  // The iterator forms: the libc++ of Debian 12's Emscripten has no ranges algorithms.
   const auto isHelp = [](std::string_view a) { return a == "--help" || a == "-h"; };
   const auto known = [&](std::string_view a) { return isHelp(a) || a == "--version"; };
-  if (const auto bad = std::ranges::find_if_not(arguments, known); bad != arguments.end()) {
+  if (const auto bad = std::find_if_not(arguments.begin(), arguments.end(), known);
+      bad != arguments.end()) {
     return CommandLineAnswer{.Status = BadArgumentStatus,
                              .Err = std::string(Name) + ": unknown argument '" + std::string(*bad) +
                                     "' (see " + std::string(Name) + " --help)\n"};
   }
-  if (std::ranges::any_of(arguments, isHelp)) return CommandLineAnswer{.Out = std::string(Usage)};
+  if (std::any_of(arguments.begin(), arguments.end(), isHelp))
+    return CommandLineAnswer{.Out = std::string(Usage)};
   return CommandLineAnswer{.Out = std::string(Name) + " " + std::string(Version) + "\n"};
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/browser/CanvasPage.h"
-#include "platform/browser/TouchSteering.h"
+#include "platform/core/TouchSteering.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/Keys.h"
 

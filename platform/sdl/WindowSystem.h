@@ -1,5 +1,5 @@
-// What differs between the window systems SDL drives (X11, Wayland, the plain one of Windows),
-// asked of one object that is chosen once, after SDL has started.
+// What differs between the window systems SDL drives (X11, Wayland, the plain one of Windows and
+// of any other driver), asked of one object that is chosen once, after SDL has started.
 #pragma once
 
 #include <cstdint>

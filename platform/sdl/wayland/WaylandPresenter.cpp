@@ -15,7 +15,7 @@
 #include "platform/core/PixelPacker.h"
 #include "platform/core/RectList.h"
 #include "platform/sdl/Exits.h"
-#include "platform/sdl/unix/ErrnoText.h"
+#include "platform/sdl/linux/ErrnoText.h"
 
 namespace platform {
 

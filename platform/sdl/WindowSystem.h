@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 namespace platform {
 
 // Makes a presenter for the window, or says why it cannot serve there.
-using PresenterMaker = PresenterResult (*)(SDL_Window* window);
+using PresenterMaker = std::function<PresenterResult(SDL_Window* window)>;
 
 class WindowSystem {
  public:

@@ -24,3 +24,8 @@ if(NOT EMSCRIPTEN)
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# zlib compresses the PNG files the tools write (the icons, the tests' screenshots); those run
+# on the build machine only.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(ZLIB REQUIRED)
+endif()

@@ -1,7 +1,9 @@
 // The program's one window: the floor with the sprite over it, and the sprite and its mask below.
 #include "scene/Form1.h"
 
+#include <array>
 #include <limits>
+#include <optional>
 
 #include "assets/Embedded.h"
 #include "platform/core/DrawingSurface.h"
@@ -80,18 +82,10 @@ void Form1::DrawSprite() {
 }
 
 platform::Timer* Form1::TimerOfKey(int16_t keyCode) {
-  switch (keyCode) {
-    case platform::VkLeft:
-      return &Timer37;
-    case platform::VkUp:
-      return &Timer38;
-    case platform::VkRight:
-      return &Timer39;
-    case platform::VkDown:
-      return &Timer40;
-    default:
-      return nullptr;
-  }
+  // In the order of the movement keys in platform::ProgramKeys.
+  const std::array<platform::Timer*, 4> movers{&Timer37, &Timer38, &Timer39, &Timer40};
+  const std::optional<size_t> index = platform::MoveKeyIndex(keyCode);
+  return index && *index < movers.size() ? movers[*index] : nullptr;
 }
 
 void Form1::PictureFloor_KeyDown(int16_t& KeyCode, int16_t /*Shift*/) {

@@ -14,7 +14,8 @@
 # archive's pool by its path and checked against the SHA-256 sums below, with the patches in
 # patches/sdl3/ applied after Debian's; libjpeg-turbo from the source package of the machine's own
 # release, so it matches the binary packages it installs. Both come from the Debian mirror the
-# machine's apt sources name (MASKED_SPRITE_DEBIAN_MIRROR names another).
+# machine's apt sources name (MASKED_SPRITE_DEBIAN_MIRROR and MASKED_SPRITE_DEBIAN_SECURITY_MIRROR
+# name others).
 # The libraries go into ${XDG_CACHE_HOME:-~/.cache}/masked-sprite/deps/<target>-<libraries and
 # versions>-r<recipe>, and <cache>/masked-sprite/deps/<target> links to it; the toolchain files in
 # cmake/toolchains/ look there. A second run with the same versions only checks them. The last
@@ -49,30 +50,18 @@ sdl_files=(
   "libsdl3_3.4.16+ds-1.debian.tar.xz 56d5e7a1587e0a6dfdb119c43094d5b5c7c7b593ca7dff73a136fa93f551239e"
 )
 
-# The first Debian archive the machine's apt sources name (one-line or deb822 entries): the URI
-# of an entry for Debian's main archive, not its security one.
-apt_mirror() {
-  local files=() file
-  [ ! -f /etc/apt/sources.list ] || files+=(/etc/apt/sources.list)
-  for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ ! -f "$file" ] || files+=("$file")
-  done
-  [ "${#files[@]}" -gt 0 ] || return 0
-  awk '
-    function take(uri) {
-      if (uri ~ /\/debian(\/[0-9]+T[0-9]+Z)?\/?$/) { sub(/\/$/, "", uri); print uri; exit }
-    }
-    /^[ \t]*#/ { next }
-    $1 == "deb" || $1 == "deb-src" { line = $0; sub(/\[[^]]*\]/, "", line); split(line, f); take(f[2]) }
-    tolower($1) == "uris:" { for (i = 2; i <= NF; i++) take($i) }
-  ' "${files[@]}"
-}
+# shellcheck source=scripts/apt-mirror.sh
+source "$(dirname "$0")/apt-mirror.sh"
 mirror=${MASKED_SPRITE_DEBIAN_MIRROR:-$(apt_mirror)}
 [ -n "$mirror" ] || {
   echo "error: the apt sources name no Debian archive; set MASKED_SPRITE_DEBIAN_MIRROR" >&2
   exit 1
 }
-security_mirror=${MASKED_SPRITE_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+security_mirror=${MASKED_SPRITE_DEBIAN_SECURITY_MIRROR:-$(apt_security_mirror)}
+[ -n "$security_mirror" ] || {
+  echo "error: the apt sources name no Debian security archive; set MASKED_SPRITE_DEBIAN_SECURITY_MIRROR" >&2
+  exit 1
+}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}

@@ -9,7 +9,10 @@
 
 cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite
 archives=$cache_dir/apt-archives
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# shellcheck source=scripts/apt-mirror.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh"
+# The machine's own Debian mirror; DEBIAN_MIRROR names another.
+mirror=${DEBIAN_MIRROR:-$(apt_mirror)}
 work=
 root=
 mounts=()
@@ -38,6 +41,10 @@ root_unmount() {
 
 new_work() {
   [ "$(id -u)" -eq 0 ] || { echo "error: $0 needs root (debootstrap, chroot, mount)" >&2; exit 2; }
+  [ -n "$mirror" ] || {
+    echo "error: the apt sources name no Debian archive; set DEBIAN_MIRROR" >&2
+    exit 2
+  }
   work=$(mktemp -d "${TMPDIR:-/tmp}/masked-sprite-$1.XXXXXX")
   root=$work/root
 }

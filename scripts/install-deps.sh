@@ -7,9 +7,10 @@ set -euo pipefail
 # The program: its build tools, SDL3 and libjpeg-turbo's TurboJPEG, and libdecor's plugin, which
 # draws the window's title bar on Wayland compositors that leave that to their clients; the
 # xdg-shell protocol (wayland-protocols) and wayland-scanner (libwayland-dev), through which the
-# Wayland window system asks the compositor how much room a window has.
+# Wayland window system asks the compositor how much room a window has; zlib, which compresses
+# the PNG files that make-assets and the tests write.
 run=(cmake g++ make pkg-config libturbojpeg0-dev libdecor-0-plugin-1-cairo libwayland-dev
-  wayland-protocols)
+  wayland-protocols zlib1g-dev)
 # SDL3 is Debian's where Debian has 3.4 or later, after Debian 13. Debian 12 has none and Debian 13
 # has 3.2: there scripts/build-deps.sh desktop builds it from a pinned Debian source, static, with
 # what the desktop group below installs. The release decides, not apt's lists, which a fresh

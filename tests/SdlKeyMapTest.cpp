@@ -10,6 +10,20 @@
 namespace platform {
 namespace {
 
+// A key added to the program's keys needs an SDL key that gives it, else the desktop could never
+// send it: each is looked for among the keys of SDL's default layout, unmodified.
+TEST(SdlKeyMap, GivesEveryKeyTheProgramTakes) {
+  for (const ProgramKey& wanted : ProgramKeys) {
+    bool found = false;
+    for (int scancode = 0; scancode < SDL_SCANCODE_COUNT && !found; ++scancode) {
+      const SDL_Keycode key =
+          SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode), SDL_KMOD_NONE, false);
+      found = key != SDLK_UNKNOWN && VirtualKeyOf(key, SDL_KMOD_NONE) == wanted.Code;
+    }
+    EXPECT_TRUE(found) << "no SDL key gives the virtual key " << wanted.Code;
+  }
+}
+
 TEST(SdlKeyMap, TranslatesKeysToVirtualKeyCodes) {
   struct Case {
     SDL_Keycode Sdl;

@@ -1,5 +1,5 @@
 // A finger held on the floor, turned into arrow keys by the browser's touch steering, on Form1.
-#include "platform/browser/TouchSteering.h"
+#include "platform/core/TouchSteering.h"
 
 #include <gtest/gtest.h>
 

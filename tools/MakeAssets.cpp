@@ -673,13 +673,20 @@ platform::Image MakeSquareIcon(const RgbImage& sprite, const RgbImage& mask) {
   return icon;
 }
 
+// The PNG file of an icon with its alpha.
+std::vector<uint8_t> IconPng(const platform::Image& image) {
+  std::vector<uint8_t> png = tools::EncodePng(image, tools::PngChannels::Rgba);
+  if (png.empty()) throw std::runtime_error("zlib cannot compress an icon");
+  return png;
+}
+
 // Writes masked-sprite-16.png and its larger siblings, installed as the hicolor theme's icons.
 void WriteMenuIcons(const std::filesystem::path& iconDir, const RgbImage& sprite,
                     const RgbImage& mask) {
   const platform::Image square = MakeSquareIcon(sprite, mask);
   for (const int size : MenuIconSizes)
     WriteFile(iconDir / ("masked-sprite-" + std::to_string(size) + ".png"),
-              tools::EncodePng(platform::BoxResample(square, size), tools::PngChannels::Rgba));
+              IconPng(platform::BoxResample(square, size)));
 }
 
 // --- The Windows icon -------------------------------------------------------------------------
@@ -695,8 +702,7 @@ constexpr int IcoEntrySize = 16;
 // directory entry per image, then the images.
 std::vector<uint8_t> EncodeIco(const std::vector<platform::Image>& images) {
   std::vector<std::vector<uint8_t>> pngs;
-  for (const platform::Image& image : images)
-    pngs.push_back(tools::EncodePng(image, tools::PngChannels::Rgba));
+  for (const platform::Image& image : images) pngs.push_back(IconPng(image));
   std::vector<uint8_t> out;
   PutLittleEndian(out, 0, 2);  // reserved
   PutLittleEndian(out, 1, 2);  // an icon, not a cursor

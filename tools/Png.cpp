@@ -1,4 +1,4 @@
-// Encodes images as PNG files, for screenshots and icons, with no library beyond the toolkit.
+// Encodes images as PNG files, for screenshots and icons: our rows and filters, compressed by zlib.
 #include "tools/Png.h"
 
 #include <array>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "tools/Deflate.h"
+#include <zlib.h>
 
 namespace tools {
 
@@ -23,36 +23,17 @@ enum class Filter : uint8_t { None, Sub, Up, Average, Paeth };
 constexpr std::array<Filter, 5> Filters{Filter::None, Filter::Sub, Filter::Up, Filter::Average,
                                         Filter::Paeth};
 
-class Crc32 {
- public:
-  Crc32() {
-    for (uint32_t n = 0; n < Table_.size(); ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      Table_[n] = c;
-    }
-  }
-  uint32_t Of(const uint8_t* data, size_t size) const {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = Table_[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-  }
-
- private:
-  std::array<uint32_t, 256> Table_{};
-};
-
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void PutChunk(std::vector<uint8_t>& out, const Crc32& crc, std::string_view type,
-              const std::vector<uint8_t>& data) {
+void PutChunk(std::vector<uint8_t>& out, std::string_view type, const std::vector<uint8_t>& data) {
   PutU32(out, static_cast<uint32_t>(data.size()));
   const size_t start = out.size();
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
-  PutU32(out, crc.Of(out.data() + start, out.size() - start));
+  PutU32(out, static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), out.data() + start,
+                                          static_cast<uInt>(out.size() - start))));
 }
 
 uint8_t PaethOf(int left, int up, int upLeft) {
@@ -99,6 +80,19 @@ size_t Spread(const std::vector<uint8_t>& filtered) {
   return sum;
 }
 
+// The zlib stream of `data` at zlib's best compression; nothing if zlib fails, which it does
+// only when out of memory.
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channels) {
@@ -140,17 +134,19 @@ std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channel
     above.swap(row);
   }
 
-  const Crc32 crc;
+  const std::vector<uint8_t> compressed = Compressed(raw);
+  if (compressed.empty()) return {};
   std::vector<uint8_t> out(Signature.begin(), Signature.end());
-  PutChunk(out, crc, "IHDR", header);
-  PutChunk(out, crc, "IDAT", ZlibCompress(raw));
-  PutChunk(out, crc, "IEND", {});
+  PutChunk(out, "IHDR", header);
+  PutChunk(out, "IDAT", compressed);
+  PutChunk(out, "IEND", {});
   return out;
 }
 
 bool WritePng(const platform::Image& image, const std::filesystem::path& path,
               PngChannels channels) {
   const std::vector<uint8_t> bytes = EncodePng(image, channels);
+  if (bytes.empty()) return false;
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

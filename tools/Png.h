@@ -1,4 +1,4 @@
-// Encodes images as PNG files, for screenshots and icons, with no library beyond the toolkit.
+// Encodes images as PNG files, for screenshots and icons: our rows and filters, compressed by zlib.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@ enum class PngChannels {
   Rgba,  // the top byte of each pixel is its alpha (0xAARRGGBB)
 };
 
-// The PNG file of `image`: 8 bits per channel, each row filtered and the whole compressed
-// (tools/Deflate.h), the same bytes for the same image every time.
+// The PNG file of `image`: 8 bits per channel, each row filtered and the whole compressed by
+// zlib, the same bytes for the same image with the same zlib; empty if zlib fails.
 std::vector<uint8_t> EncodePng(const platform::Image& image, PngChannels channels);
 
 // Writes EncodePng's bytes to `path`; returns whether the whole file was written.

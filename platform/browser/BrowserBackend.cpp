@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/browser/CanvasPage.h"
-#include "platform/browser/TouchSteering.h"
 #include "platform/core/EventLoop.h"
 #include "platform/core/Keys.h"
+#include "platform/core/TouchSteering.h"
 
 namespace platform {
 
@@ -48,17 +48,11 @@ int16_t ShiftStateOf(const EmscriptenKeyboardEvent& e) {
                               (e.altKey ? AltMask : 0));
 }
 
-bool IsArrowOrTab(unsigned long keyCode) {
-  return keyCode == static_cast<unsigned long>(VkTab) ||
-         (keyCode >= static_cast<unsigned long>(VkLeft) &&
-          keyCode <= static_cast<unsigned long>(VkDown));
-}
-
-// The keys the program uses: the arrows and Tab, with Shift or alone. With Ctrl, Alt or the
+// The program's keys (ProgramKeys), with Shift or alone. With Ctrl, Alt or the
 // system key they belong to the browser (Alt+Left goes back, Ctrl+Tab changes tabs), as does
 // every other key.
 bool TakesKey(const EmscriptenKeyboardEvent& e) {
-  return IsArrowOrTab(e.keyCode) && !e.ctrlKey && !e.altKey && !e.metaKey;
+  return IsProgramKey(e.keyCode) && !e.ctrlKey && !e.altKey && !e.metaKey;
 }
 
 // The page must return to the browser between its tasks, so the program never waits: each input
@@ -287,7 +281,7 @@ class BrowserBackend final : public Backend {
     }
     // Every release of an arrow or Tab reaches the program, whatever was held with it, so that
     // nothing it started goes on; a release has nothing of the browser's to cancel.
-    if (IsArrowOrTab(e->keyCode)) {
+    if (IsProgramKey(e->keyCode)) {
       backend.Post(Event{.Kind = EventKind::KeyUp, .KeyCode = code, .Shift = ShiftStateOf(*e)});
       backend.RunDue();
     }

@@ -1,7 +1,9 @@
 // Virtual-key codes and shift-state bits, as key events carry them to the panels.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -38,6 +40,41 @@ constexpr int16_t VkDivide = 111;
 constexpr int16_t VkF1 = 112;  // F1 to F12 are 112 to 123
 constexpr int16_t VkNumLock = 144;
 constexpr int16_t VkScroll = 145;
+
+// The keys the program's panels take, each added here only: the arrows move the floor's drawing
+// (in this order, which the scene's movement timers follow) and Tab moves the focus. The browser
+// passes exactly these on to the program; the desktop's key map gives each of them (a test
+// says so).
+enum class KeyUse { Move, Focus };
+struct ProgramKey {
+  int16_t Code;
+  KeyUse Use;
+};
+constexpr std::array<ProgramKey, 5> ProgramKeys{{
+    {VkLeft, KeyUse::Move},
+    {VkUp, KeyUse::Move},
+    {VkRight, KeyUse::Move},
+    {VkDown, KeyUse::Move},
+    {VkTab, KeyUse::Focus},
+}};
+
+// Whether `code` is one of ProgramKeys (any integer, as other keyboards' events carry it).
+constexpr bool IsProgramKey(long long code) {
+  for (const ProgramKey& key : ProgramKeys)
+    if (key.Code == code) return true;
+  return false;
+}
+
+// The place of `code` among the movement keys of ProgramKeys, if it is one.
+constexpr std::optional<size_t> MoveKeyIndex(int16_t code) {
+  size_t index = 0;
+  for (const ProgramKey& key : ProgramKeys) {
+    if (key.Use != KeyUse::Move) continue;
+    if (key.Code == code) return index;
+    ++index;
+  }
+  return std::nullopt;
+}
 
 // Shift-state bits of a key event.
 constexpr int16_t ShiftMask = 1;

@@ -262,7 +262,7 @@ class SdlBackend final : public Backend {
   // reason is given.
   std::unique_ptr<SdlPresenter> ChoosePresenter() {
     std::string reasons;
-    for (const PresenterMaker make : System_->PresenterOrder()) {
+    for (const PresenterMaker& make : System_->PresenterOrder()) {
       PresenterResult result = make(Window_);
       if (result.Presenter != nullptr) return std::move(result.Presenter);
       reasons += (reasons.empty() ? "" : "; ") + result.Reason;

@@ -1,8 +1,9 @@
-// What differs between the window systems SDL drives (X11, Wayland, the plain one of Windows),
-// asked of one object that is chosen once, after SDL has started.
+// What differs between the window systems SDL drives (X11, Wayland, the plain one of Windows and
+// of any other driver), asked of one object that is chosen once, after SDL has started.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 namespace platform {
 
 // Makes a presenter for the window, or says why it cannot serve there.
-using PresenterMaker = PresenterResult (*)(SDL_Window* window);
+using PresenterMaker = std::function<PresenterResult(SDL_Window* window)>;
 
 class WindowSystem {
  public:

@@ -15,7 +15,7 @@
 #include "platform/core/PixelPacker.h"
 #include "platform/core/RectList.h"
 #include "platform/sdl/Exits.h"
-#include "platform/sdl/unix/ErrnoText.h"
+#include "platform/sdl/linux/ErrnoText.h"
 
 namespace platform {
 
@@ -44,15 +44,6 @@ void OnRelease(void* data, wl_buffer*) {
 }
 const wl_buffer_listener BufferListener = {OnRelease};
 
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-  if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-    *static_cast<wl_shm**>(data) =
-        static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  }
-}
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
-
 std::string Errno(const char* what) {
   return std::string(what) + " (" + ErrnoText(errno) + ")";
 }
@@ -68,11 +59,8 @@ class WaylandPresenter final : public SdlPresenter {
     Buffers_.reserve(MostBuffers);
   }
 
-  ~WaylandPresenter() override {
-    DropBuffers();
-    wl_shm_destroy(Shm_);
-    wl_event_queue_destroy(Queue_);
-  }
+  // The queue and wl_shm are the window system's (WaylandGlobals).
+  ~WaylandPresenter() override { DropBuffers(); }
 
   void Present(const Image& frame, std::span<const Rect> areas, int32_t scale,
                Size device) override {
@@ -221,7 +209,7 @@ class WaylandPresenter final : public SdlPresenter {
 
 }  // namespace
 
-PresenterResult MakeWaylandPresenter(SDL_Window* window) {
+PresenterResult MakeWaylandPresenter(SDL_Window* window, const WaylandGlobals& globals) {
   const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
   auto* display = static_cast<wl_display*>(
       SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_WAYLAND_DISPLAY_POINTER, nullptr));
@@ -230,24 +218,13 @@ PresenterResult MakeWaylandPresenter(SDL_Window* window) {
   if (display == nullptr || surface == nullptr) {
     return CannotServe("wl_shm: the window is no Wayland window");
   }
-  // Our objects get a queue of their own, so that their events are handled here, when a frame
+  // Our objects are on the globals' queue, so that their events are handled here, when a frame
   // is drawn, and never inside SDL's own dispatching.
-  wl_event_queue* queue = wl_display_create_queue(display);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_shm* shm = nullptr;
-  wl_registry_add_listener(registry, &RegistryListener, &shm);
-  const bool answered = wl_display_roundtrip_queue(display, queue) >= 0;
-  wl_registry_destroy(registry);
-  if (!answered || shm == nullptr) {
-    if (shm != nullptr) wl_shm_destroy(shm);
-    wl_event_queue_destroy(queue);
-    return CannotServe(answered ? "wl_shm: the compositor offers no shared memory"
-                                : "wl_shm: lost the connection to the compositor");
+  if (globals.Display != display || !globals.Answered || globals.Shm == nullptr) {
+    return CannotServe(globals.Answered ? "wl_shm: the compositor offers no shared memory"
+                                        : "wl_shm: lost the connection to the compositor");
   }
-  return {std::make_unique<WaylandPresenter>(display, surface, queue, shm), {}};
+  return {std::make_unique<WaylandPresenter>(display, surface, globals.Queue, globals.Shm), {}};
 }
 
 }  // namespace platform

@@ -3,9 +3,6 @@
 
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -13,43 +10,15 @@ namespace platform {
 
 namespace {
 
-// configure_bounds came with version 4 of xdg_wm_base.
-constexpr uint32_t BoundsVersion = 4;
 // The answers come with the reply to the first commit; a compositor that sends the decoration's
 // mode apart gets one more round trip.
 constexpr int MostRoundTrips = 3;
 
 struct Probe {
-  wl_compositor* Compositor = nullptr;
-  xdg_wm_base* Shell = nullptr;
-  zxdg_decoration_manager_v1* Decorations = nullptr;
   bool Configured = false;
   bool DecorationAnswered = false;
   WaylandRoom Room;
 };
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-              uint32_t version) {
-  auto* probe = static_cast<Probe*>(data);
-  if (std::strcmp(interface, wl_compositor_interface.name) == 0 && probe->Compositor == nullptr) {
-    probe->Compositor =
-        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
-  } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && probe->Shell == nullptr) {
-    probe->Shell = static_cast<xdg_wm_base*>(
-        wl_registry_bind(registry, name, &xdg_wm_base_interface, std::min(version, BoundsVersion)));
-  } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0 &&
-             probe->Decorations == nullptr) {
-    probe->Decorations = static_cast<zxdg_decoration_manager_v1*>(
-        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
-  }
-}
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
-
-void OnPing(void*, xdg_wm_base* shell, uint32_t serial) {
-  xdg_wm_base_pong(shell, serial);
-}
-const xdg_wm_base_listener ShellListener = {OnPing};
 
 void OnSurfaceConfigure(void* data, xdg_surface*, uint32_t) {
   static_cast<Probe*>(data)->Configured = true;
@@ -84,29 +53,23 @@ const zxdg_toplevel_decoration_v1_listener DecorationListener = {OnDecorationMod
 
 }  // namespace
 
-WaylandRoom AskWaylandRoom(wl_display* display) {
+WaylandRoom AskWaylandRoom(const WaylandGlobals& globals) {
   Probe probe;
-  if (display == nullptr) return probe.Room;
-  wl_event_queue* queue = wl_display_create_queue(display);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_registry_add_listener(registry, &RegistryListener, &probe);
-  wl_display_roundtrip_queue(display, queue);
-  if (probe.Compositor != nullptr && probe.Shell != nullptr) {
-    xdg_wm_base_add_listener(probe.Shell, &ShellListener, nullptr);
+  wl_display* display = globals.Display;
+  wl_event_queue* queue = globals.Queue;
+  if (globals.Compositor != nullptr && globals.Shell != nullptr) {
     // The window as the program's own is made: decorations asked of the compositor (as libdecor
     // asks them), and maximised, so that the first configure carries the work area where the
     // compositor maximises. Nothing is ever attached, so nothing is shown.
-    wl_surface* surface = wl_compositor_create_surface(probe.Compositor);
-    xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(probe.Shell, surface);
+    wl_surface* surface = wl_compositor_create_surface(globals.Compositor);
+    xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(globals.Shell, surface);
     xdg_surface_add_listener(shellSurface, &SurfaceListener, &probe);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(shellSurface);
     xdg_toplevel_add_listener(toplevel, &ToplevelListener, &probe);
     zxdg_toplevel_decoration_v1* decoration = nullptr;
-    if (probe.Decorations != nullptr) {
-      decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(probe.Decorations, toplevel);
+    if (globals.Decorations != nullptr) {
+      decoration =
+          zxdg_decoration_manager_v1_get_toplevel_decoration(globals.Decorations, toplevel);
       zxdg_toplevel_decoration_v1_add_listener(decoration, &DecorationListener, &probe);
       zxdg_toplevel_decoration_v1_set_mode(decoration,
                                            ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
@@ -122,12 +85,7 @@ WaylandRoom AskWaylandRoom(wl_display* display) {
     xdg_surface_destroy(shellSurface);
     wl_surface_destroy(surface);
   }
-  if (probe.Decorations != nullptr) zxdg_decoration_manager_v1_destroy(probe.Decorations);
-  if (probe.Shell != nullptr) xdg_wm_base_destroy(probe.Shell);
-  if (probe.Compositor != nullptr) wl_compositor_destroy(probe.Compositor);
-  wl_registry_destroy(registry);
-  wl_display_flush(display);
-  wl_event_queue_destroy(queue);
+  if (display != nullptr) wl_display_flush(display);
   return probe.Room;
 }
 

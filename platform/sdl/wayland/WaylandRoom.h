@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "platform/core/Geometry.h"
-
-struct wl_display;
+#include "platform/sdl/wayland/WaylandGlobals.h"
 
 namespace platform {
 
@@ -23,8 +22,8 @@ struct WaylandRoom {
   bool CompositorDecorates = false;
 };
 
-// Asks on a queue of our own, so that SDL's dispatching never sees the answers; nothing is known
-// where the compositor does not answer or has no xdg-shell.
-WaylandRoom AskWaylandRoom(wl_display* display);
+// Asks through the globals' shell on their queue; nothing is known where the compositor does not
+// answer or has no xdg-shell.
+WaylandRoom AskWaylandRoom(const WaylandGlobals& globals);
 
 }  // namespace platform

@@ -11,46 +11,13 @@
 
 #include "platform/sdl/Printable.h"
 #include "platform/sdl/SdlQuirk.h"
+#include "platform/sdl/wayland/WaylandGlobals.h"
 #include "platform/sdl/wayland/WaylandPresenter.h"
 #include "platform/sdl/wayland/WaylandRoom.h"
 
 namespace platform {
 
 namespace {
-
-// What the compositor offers for scaling, of the globals SDL itself uses.
-struct ScalingGlobals {
-  bool FractionalScale = false;
-  bool Viewporter = false;
-};
-
-void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-  auto* globals = static_cast<ScalingGlobals*>(data);
-  if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) {
-    globals->FractionalScale = true;
-  }
-  if (std::strcmp(interface, "wp_viewporter") == 0) globals->Viewporter = true;
-}
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener RegistryListener = {OnGlobal, OnGlobalRemove};
-
-// Asks the compositor on a queue of our own, so that SDL's dispatching never sees the answer.
-ScalingGlobals AskScalingGlobals() {
-  ScalingGlobals globals;
-  auto* display = static_cast<wl_display*>(SDL_GetPointerProperty(
-      SDL_GetGlobalProperties(), SDL_PROP_GLOBAL_VIDEO_WAYLAND_WL_DISPLAY_POINTER, nullptr));
-  if (display == nullptr) return globals;
-  wl_event_queue* queue = wl_display_create_queue(display);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_proxy_wrapper_destroy(wrapper);
-  wl_registry_add_listener(registry, &RegistryListener, &globals);
-  wl_display_roundtrip_queue(display, queue);
-  wl_registry_destroy(registry);
-  wl_event_queue_destroy(queue);
-  return globals;
-}
 
 // Compositors state scales in 120ths. SDL works an output's scale out from its logical size,
 // which the compositor rounded to whole logical pixels (1400 pixels at 1.5 are 933 logical,
@@ -71,7 +38,7 @@ constexpr int32_t LibdecorTitleBarHeight = 24;
 
 class WaylandWindowSystem final : public WindowSystem {
  public:
-  WaylandWindowSystem() : Globals_(AskScalingGlobals()), Room_(AskWaylandRoom(SdlDisplay())) {}
+  WaylandWindowSystem() : Globals_(SdlDisplay()), Room_(AskWaylandRoom(Globals_)) {}
 
   // Quirk 23: the room the compositor gives a window: its suggested bounds, else its work area
   // where it maximises windows, else the output's logical size; less the title bar libdecor draws
@@ -95,7 +62,7 @@ class WaylandWindowSystem final : public WindowSystem {
   }
 
   // A new output, another scale: the compositor's bounds may have changed with it.
-  void DesktopChanged() override { Room_ = AskWaylandRoom(SdlDisplay()); }
+  void DesktopChanged() override { Room_ = AskWaylandRoom(Globals_); }
 
   // Tiling compositors (sway's default) and maximised windows get the compositor's size.
   bool SizesWindow() const override { return true; }
@@ -133,7 +100,8 @@ class WaylandWindowSystem final : public WindowSystem {
     // Quirk 3: SDL has no Wayland framebuffer of its own (its window surface goes through a
     // GL texture, and loads EGL and Mesa), so our own shared-memory buffers come first.
     if (!SdlQuirkApplies(Sdl3_4_16)) return {MakeSurfacePresenter};
-    return {MakeWaylandPresenter, MakeSurfacePresenter};
+    return {[this](SDL_Window* window) { return MakeWaylandPresenter(window, Globals_); },
+            MakeSurfacePresenter};
   }
 
   // Quirk 20: a compositor that goes away (killed, crashed) makes SDL send its quit event, as a
@@ -162,7 +130,8 @@ class WaylandWindowSystem final : public WindowSystem {
   void WindowShown(SDL_Window*) override { Shown_ = true; }
 
  private:
-  ScalingGlobals Globals_;
+  // Bound once, for the room probe, the presenter and the scale.
+  WaylandGlobals Globals_;
   WaylandRoom Room_;
   bool Reported_ = false;
   // Whether the window was shown, and whether the connection held after that: a compositor that

@@ -1,5 +1,5 @@
 // A display's first exchange on a connection of the program's own, before SDL uses the display.
-#include "platform/sdl/unix/Handshake.h"
+#include "platform/sdl/linux/Handshake.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,5 +1,5 @@
-// The window system with nothing of its own (Windows): SDL's framebuffer, placed by the program,
-// at the scale of the window's monitor.
+// The window system with nothing of its own (Windows, and any SDL driver of Linux other than X11
+// and Wayland): SDL's framebuffer, placed by the program, at the scale of the window's monitor.
 #include <memory>
 
 #include "platform/sdl/WindowSystem.h"

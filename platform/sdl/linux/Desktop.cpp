@@ -18,8 +18,8 @@
 
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Printable.h"
-#include "platform/sdl/unix/ErrnoText.h"
-#include "platform/sdl/unix/Handshake.h"
+#include "platform/sdl/linux/ErrnoText.h"
+#include "platform/sdl/linux/Handshake.h"
 #include "platform/sdl/wayland/WaylandWindowSystem.h"
 #include "platform/sdl/x11/X11WindowSystem.h"
 

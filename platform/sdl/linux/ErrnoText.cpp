@@ -1,5 +1,5 @@
 // The user's words for why a system call failed.
-#include "platform/sdl/unix/ErrnoText.h"
+#include "platform/sdl/linux/ErrnoText.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // Turns a finger held on the window into the arrow keys that move the focused panel's drawing
 // toward it.
-#include "platform/browser/TouchSteering.h"
+#include "platform/core/TouchSteering.h"
 
 #include <cmath>
 

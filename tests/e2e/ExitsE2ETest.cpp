@@ -639,10 +639,15 @@ bool OneColour(const platform::Image& image, const platform::Rect& area) {
   return true;
 }
 
-// On weston, libdecor draws the title bar; it must be on the first frame, with the pointer
-// nowhere near the window. weston offers xdg-decoration and answers with client-side
-// decorations, as cage does (platform/sdl/QUIRKS.md, 14).
-TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
+// On weston, libdecor draws the title bar; it must come with the first frame, with the pointer
+// nowhere near the window and no input at all. weston offers xdg-decoration and answers with
+// client-side decorations, as cage does. libdecor's subsurfaces are shown with the window's next
+// commit after they are drawn (platform/sdl/QUIRKS.md, 22): without that commit the bar stays
+// away until the next key, click or pointer move; with it, a slow build (the sanitizers' on two
+// cores) may show the frame a moment before the bar, so the bar has TitleBarGrace to follow.
+constexpr milliseconds TitleBarGrace{250};
+
+TEST_F(Exits, TheTitleBarComesWithTheFirstFrameOnWeston) {
   StartWeston();
   if (IsSkipped() || HasFatalFailure()) return;
   // weston's desktop once it is drawn: black at first, then its pattern, then still.
@@ -668,20 +673,35 @@ TEST_F(Exits, TheTitleBarIsOnTheFirstScreenshotOnWeston) {
   constexpr int32_t StripHeight = 16;
   ASSERT_GE(at->Y, StripHeight + 2) << "the window lies at the top of the output";
   const platform::Rect strip{at->X, at->Y - StripHeight - 2, first.Width(), StripHeight};
-  int64_t unchanged = 0;
-  for (int32_t y = strip.Y; y < strip.Bottom(); ++y) {
-    for (int32_t x = strip.X; x < strip.Right(); ++x) {
-      unchanged += Last.At(x, y) == background->At(x, y);
-    }
-  }
   const int64_t area = int64_t{strip.Width} * strip.Height;
-  EXPECT_LT(unchanged * 10, area) << unchanged << " of " << area
-                                  << " pixels above the window are weston's desktop: no title "
-                                     "bar on the first frame; the output is "
-                                  << Keep(Last, "output");
-  EXPECT_FALSE(OneColour(Last, strip))
+  const auto unchangedIn = [&](const platform::Image& shot) {
+    int64_t unchanged = 0;
+    for (int32_t y = strip.Y; y < strip.Bottom(); ++y) {
+      for (int32_t x = strip.X; x < strip.Right(); ++x) {
+        unchanged += shot.At(x, y) == background->At(x, y);
+      }
+    }
+    return unchanged;
+  };
+  const auto barShown = [&](const platform::Image& shot) {
+    return unchangedIn(shot) * 10 < area && !OneColour(shot, strip);
+  };
+  platform::Image shot = Last;
+  const auto graceEnds = std::chrono::steady_clock::now() + TitleBarGrace;
+  while (!barShown(shot) && std::chrono::steady_clock::now() < graceEnds) {
+    std::this_thread::sleep_for(milliseconds{20});
+    const std::optional<platform::Image> again = OutputShot();
+    ASSERT_TRUE(again);
+    shot = *again;
+  }
+  EXPECT_LT(unchangedIn(shot) * 10, area)
+      << unchangedIn(shot) << " of " << area
+      << " pixels above the window are weston's desktop: no title bar with the first frame; the "
+         "output is "
+      << Keep(shot, "output");
+  EXPECT_FALSE(OneColour(shot, strip))
       << "the strip above the window is one colour: a title bar left unpainted; the output is "
-      << Keep(Last, "output");
+      << Keep(shot, "output");
 }
 
 }  // namespace

@@ -650,8 +650,8 @@ void EnsureDirectory(const std::filesystem::path& directory) {
 
 // --- The menu icons ---------------------------------------------------------------------------
 
-// The edge lengths of the PNG icons in the desktop's hicolor icon theme: the sizes its
-// specification lists for applications, from menus and title bars (16, 24, 32) to software
+// The edge lengths of the PNG icons the program installs into the desktop's hicolor icon theme:
+// the sizes desktops ask the theme for, from menus and title bars (16, 24, 32) to software
 // centres (128, 256).
 constexpr std::array<int, 7> MenuIconSizes{16, 24, 32, 48, 64, 128, 256};
 

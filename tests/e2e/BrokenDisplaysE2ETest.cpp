@@ -100,6 +100,25 @@ std::string X11Refusal() {
   return reply + reason;
 }
 
+// A listening stream socket at `where`, or in Linux's abstract namespace under that name (as X
+// servers also listen); -1 where it cannot be made.
+int ListenOn(const std::filesystem::path& where, bool abstractName) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = where.string();
+  const size_t offset = abstractName ? 1 : 0;
+  path.copy(address.sun_path + offset, sizeof address.sun_path - 1 - offset);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                             path.size() + !abstractName);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A display on a Unix socket (X11's also on its abstract twin, which Xlib tries first) that
 // serves each connection by its behaviour on a thread of its own.
 class BrokenDisplay {
@@ -125,20 +144,7 @@ class BrokenDisplay {
 
  private:
   void Listen(bool abstractName) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = Path_.string();
-    const size_t offset = abstractName ? 1 : 0;
-    path.copy(address.sun_path + offset, sizeof address.sun_path - 1 - offset);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               path.size() + !abstractName);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
-      close(fd);
-      return;
-    }
-    Listeners_.push_back(fd);
+    if (const int fd = ListenOn(Path_, abstractName); fd >= 0) Listeners_.push_back(fd);
   }
 
   void Serve() {
@@ -357,20 +363,7 @@ class CuttingProxy {
   };
 
   void Listen(bool abstractName) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = Path_.string();
-    const size_t offset = abstractName ? 1 : 0;
-    path.copy(address.sun_path + offset, sizeof address.sun_path - 1 - offset);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               path.size() + !abstractName);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) {
-      close(fd);
-      return;
-    }
-    Listeners_.push_back(fd);
+    if (const int fd = ListenOn(Path_, abstractName); fd >= 0) Listeners_.push_back(fd);
   }
 
   int ConnectToDisplay() const {

@@ -4,19 +4,15 @@
 if(NOT EMSCRIPTEN)
   find_package(SDL3 3.4 CONFIG QUIET)
   if(NOT SDL3_FOUND AND NOT CMAKE_CROSSCOMPILING)
-    if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-      set(masked_sprite_cache "$ENV{XDG_CACHE_HOME}")
-    else()
-      set(masked_sprite_cache "$ENV{HOME}/.cache")
-    endif()
-    set(masked_sprite_sdl3_prefix "${masked_sprite_cache}/masked-sprite/deps/desktop")
+    include(${PROJECT_SOURCE_DIR}/cmake/toolchains/DepsPrefix.cmake)
+    MaskedSpriteDepsDir(masked_sprite_sdl3_prefix desktop)
     list(APPEND CMAKE_PREFIX_PATH "${masked_sprite_sdl3_prefix}")
-    find_package(SDL3 3.2 CONFIG QUIET)
+    find_package(SDL3 3.4 CONFIG QUIET)
     # One line that says what to do instead of CMake's page on package configuration files.
     if(NOT SDL3_FOUND)
-      message(FATAL_ERROR "SDL 3.2 or later is not installed (Debian 13 and later: apt install "
-                          "libsdl3-dev). Where the release has none (Debian 12), "
-                          "scripts/build-deps.sh desktop builds it into "
+      message(FATAL_ERROR "SDL 3.4 or later is not installed (apt install libsdl3-dev where the "
+                          "release has 3.4). Where it has none or an older one (Debian 12 and "
+                          "13), scripts/build-deps.sh desktop builds it into "
                           "${masked_sprite_sdl3_prefix}, where this configure then finds it.")
     endif()
   endif()

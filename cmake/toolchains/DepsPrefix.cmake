@@ -5,6 +5,15 @@
 # environment variable of that name chooses another. The script's own builds of the two libraries
 # set MASKED_SPRITE_BUILDING_DEPS, as they need no prefix yet. The arguments after the target are
 # files the prefix must hold, relative to it (TurboJPEG's pkg-config file when none are named).
+# The folder under the user's cache where scripts/build-deps.sh puts `target`'s libraries, in `out`.
+function(MaskedSpriteDepsDir out target)
+  if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(${out} "$ENV{XDG_CACHE_HOME}/masked-sprite/deps/${target}" PARENT_SCOPE)
+  else()
+    set(${out} "$ENV{HOME}/.cache/masked-sprite/deps/${target}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(MaskedSpriteDepsPrefix target)
   # pkg-config must see the target's libraries only, never the build machine's.
   set(ENV{PKG_CONFIG_PATH} "")
@@ -17,10 +26,8 @@ function(MaskedSpriteDepsPrefix target)
     set(prefix "${MASKED_SPRITE_DEPS_PREFIX}")
   elseif(DEFINED ENV{MASKED_SPRITE_DEPS_PREFIX})
     set(prefix "$ENV{MASKED_SPRITE_DEPS_PREFIX}")
-  elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-    set(prefix "$ENV{XDG_CACHE_HOME}/masked-sprite/deps/${target}")
   else()
-    set(prefix "$ENV{HOME}/.cache/masked-sprite/deps/${target}")
+    MaskedSpriteDepsDir(prefix ${target})
   endif()
   set(required ${ARGN})
   if(NOT required)

@@ -70,29 +70,25 @@ elseif(ACTION STREQUAL "create")
   set(prefix "${temporary}/masked-sprite-wine-${suffix}")
   file(MAKE_DIRECTORY "${prefix}")
   file(WRITE "${PATH_FILE}" "${prefix}\n")
-  # No display: wineboot needs none, and the tests give each program its own.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                          WINEPREFIX=${prefix} ${wine_environment} wineboot --init
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
-                  TIMEOUT 240)
-  if(NOT result EQUAL 0)
-    remove_prefix()
-    message(FATAL_ERROR "wineboot --init failed (${result}):\n${output}")
-  endif()
-  # wineboot returns before the server has written the prefix out and ended.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
-                          wineserver -w TIMEOUT 60)
-  if(WINDOWS_VERSION)
+  # Runs a Wine command in the new prefix, without a display (none of these needs one, and the
+  # tests give each program its own), then waits until the server has written the prefix out
+  # and ended, which the command returns before; a failure removes the prefix and stops.
+  function(run_in_prefix timeout)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                            WINEPREFIX=${prefix} ${wine_environment} wine winecfg /v ${WINDOWS_VERSION}
+                            WINEPREFIX=${prefix} ${wine_environment} ${ARGN}
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
-                    TIMEOUT 120)
+                    TIMEOUT ${timeout})
     if(NOT result EQUAL 0)
       remove_prefix()
-      message(FATAL_ERROR "winecfg /v ${WINDOWS_VERSION} failed (${result}):\n${output}")
+      list(JOIN ARGN " " command)
+      message(FATAL_ERROR "${command} failed (${result}):\n${output}")
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_environment}
                             wineserver -w TIMEOUT 60)
+  endfunction()
+  run_in_prefix(240 wineboot --init)
+  if(WINDOWS_VERSION)
+    run_in_prefix(120 wine winecfg /v ${WINDOWS_VERSION})
   endif()
   message(STATUS "Wine prefix ${prefix}")
 else()

@@ -2,9 +2,7 @@
 // apart once SDL has started.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,20 +108,6 @@ bool MemoryRunsShort() {
   return block == nullptr;
 }
 
-// Whether a stream socket at `path` accepts a connection now.
-bool Connectable(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool connected =
-      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
 // Why the announced display of `protocol` cannot serve, from its first exchange on a connection
 // of our own: SDL 3 crashes on a Wayland display that hangs up while it starts, and it and Xlib
 // wait for ever on one that never answers. Remote X displays are left to Xlib.
@@ -170,7 +154,7 @@ std::unique_ptr<VideoHold> PrepareVideo() {
   // display, and leaves X11 where that is announced too.
   const bool x11Announced = Announced("DISPLAY");
   const bool wayland = Announced("WAYLAND_DISPLAY") && !WaylandUnreachable() &&
-                       (!x11Announced || Connectable(WaylandSocket())) &&
+                       (!x11Announced || SocketAccepts(WaylandSocket())) &&
                        answers(DisplayProtocol::Wayland);
   const bool x11 = !wayland && x11Announced && answers(DisplayProtocol::X11);
   if (!wayland && !x11) {

@@ -231,6 +231,13 @@ std::optional<std::string> HandshakeFailure(DisplayProtocol protocol, const std:
          std::to_string(HandshakeTimeout.count()) + " s";
 }
 
+bool SocketAccepts(const std::string& path) {
+  const int fd = ConnectTo(path, false);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 bool X11AdmitsAnyone(const std::string& path) {
   int fd = ConnectTo(path, false);
   if (fd < 0) fd = ConnectTo(path, true);

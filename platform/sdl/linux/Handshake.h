@@ -25,6 +25,9 @@ constexpr std::chrono::seconds HandshakeTimeout{5};
 std::optional<std::string> HandshakeFailure(DisplayProtocol protocol, const std::string& path,
                                             const std::string& name);
 
+// Whether the local socket at `path` accepts a connection now.
+bool SocketAccepts(const std::string& path);
+
 // Whether the X server at `path` lets a client in without authorisation: then a connection of
 // Xlib's that failed right after ours was answered was hung up on, not refused.
 bool X11AdmitsAnyone(const std::string& path);

@@ -275,6 +275,7 @@ if [ -z "${DEBEMAIL:-}" ]; then
 fi
 
 new_work deb
+use_archives_of "$release"
 "$source_dir/scripts/install-deps.sh" deb
 
 require "the package builds" build_package

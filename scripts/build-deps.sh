@@ -92,7 +92,9 @@ apt_for() {
     -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache")
   # As root, apt would hand the download to its _apt user, who cannot enter a home directory.
   [ "$(id -u)" -ne 0 ] || options+=(-o "APT::Sandbox::User=root")
-  apt-get "${options[@]}" "$@"
+  # apt-get fails at once on lists another run holds; two runs of this script (two targets at
+  # once) take turns instead.
+  flock -w 900 "$dir.lock" apt-get "${options[@]}" "$@"
 }
 
 # Writes the release's deb-src entries and fetches its source lists, unless they are less than a
@@ -100,7 +102,7 @@ apt_for() {
 prepare_apt() {
   local suite=$1 dir="$cache/apt/$1"
   mkdir -p "$dir/sources" "$dir/preferences" "$dir/lists/partial" "$dir/cache/archives/partial"
-  cat >"$dir/sources/debian.sources" <<EOF
+  cat >"$dir/sources/debian.sources.new" <<EOF
 Types: deb-src
 URIs: $mirror
 Suites: $suite $suite-updates
@@ -113,6 +115,7 @@ Suites: $suite-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
+  mv "$dir/sources/debian.sources.new" "$dir/sources/debian.sources"
   if [ -n "$(find "$dir/lists" -maxdepth 1 -name '*_Sources*' -mmin -1440 -print -quit)" ]; then
     return 0
   fi

@@ -5,10 +5,11 @@
 #
 # The sourcing script sets `work` (its temporary folder, from new_work) and `root` (the root's
 # folder inside it), calls root_cleanup from its EXIT trap and may add its own mounts to `mounts`.
-# Downloaded .debs are kept between runs in $cache_dir/apt-archives.
+# Downloaded .debs are kept between runs in $cache_dir/apt-archives/<release>: a folder of each
+# release's own, so that roots of two releases can install at the same time (apt locks the folder).
 
 cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite
-archives=$cache_dir/apt-archives
+archives=
 # shellcheck source=scripts/apt-mirror.sh
 source "$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh"
 # The machine's own Debian mirror; DEBIAN_MIRROR names another.
@@ -47,6 +48,14 @@ new_work() {
   }
   work=$(mktemp -d "${TMPDIR:-/tmp}/masked-sprite-$1.XXXXXX")
   root=$work/root
+}
+
+# The .debs of `release` are kept in a folder of its own; call before unpack_root.
+use_archives_of() {
+  archives=$cache_dir/apt-archives/$1
+  # The flat folder earlier versions of this script shared between releases.
+  rm -f "$cache_dir/apt-archives"/*.deb "$cache_dir/apt-archives/lock"
+  rm -rf "$cache_dir/apt-archives/partial"
 }
 
 # The certificate authorities this machine adds for node (a proxy's own, which npm in the root
@@ -109,6 +118,7 @@ pristine_root() {
 # its pts and shm, the cached .debs), with the host's name servers and the certificate
 # authorities it gives node (NODE_EXTRA_CA_CERTS), if any.
 unpack_root() {
+  [ -n "$archives" ] || { echo "error: unpack_root before use_archives_of" >&2; return 1; }
   mkdir -p "$root" "$archives/partial" || return 1
   tar --numeric-owner -C "$root" -xpf "$1" || return 1
   mount_root

@@ -115,7 +115,11 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-# Other installs may hold dpkg's lock for a while; wait for it rather than fail.
+# Other installs may hold dpkg's lock for a while; wait for it rather than fail. apt-get update
+# does not wait for the lists' lock, so two runs of this script (CI installs one group while
+# another is installed) take turns on a lock of their own.
 lock=(-o DPkg::Lock::Timeout=600)
+exec 9>"${TMPDIR:-/tmp}/masked-sprite-install-deps.lock"
+flock -w 900 9 || { echo "error: another scripts/install-deps.sh held its lock for 15 minutes" >&2; exit 1; }
 "${sudo[@]}" apt-get "${lock[@]}" update -qq
 "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

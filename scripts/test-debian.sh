@@ -5,16 +5,23 @@
 # the tree (scripts/test-web.sh) can be named to run instead, one after the other in the same
 # root; the status is the first failure's.
 #
-# Usage: scripts/test-debian.sh [RELEASE [SCRIPT...]]   (as root; RELEASE is a codename,
-#        trixie by default; SCRIPT a path in the tree, ./test.sh by default)
+# Usage: scripts/test-debian.sh [--prepare] [RELEASE [SCRIPT...]]   (as root; RELEASE is a
+#        codename, trixie by default; SCRIPT a path in the tree, ./test.sh by default)
+#   --prepare  only makes and caches the root those scripts would start from, and runs nothing
 # Installs what it needs on this machine first (scripts/install-deps.sh deb: debootstrap, ...).
 # Cached in ${XDG_CACHE_HOME:-$HOME/.cache}/masked-sprite, keyed by the date of the mirror's
-# Release file: the pristine root, the root with the test group's packages installed (keyed
-# by scripts/install-deps.sh too, since it names them) and the downloaded .debs. A run with
-# all of them cached only unpacks a root, builds and tests.
+# Release file: the pristine root, the root with the package groups the scripts install for
+# themselves (each `scripts/install-deps.sh GROUP` line of theirs) already installed, keyed by
+# scripts/install-deps.sh and those groups, and the downloaded .debs. A run with all of them
+# cached only unpacks a root, builds and tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+prepare_only=false
+if [ "${1:-}" = --prepare ]; then
+  prepare_only=true
+  shift
+fi
 release=${1:-trixie}
 shift || true
 scripts=("$@")
@@ -25,7 +32,17 @@ source "$source_dir/scripts/debian-root.sh"
 trap root_cleanup EXIT
 trap 'exit 130' INT TERM
 new_work "test-$release"
+use_archives_of "$release"
 scripts/install-deps.sh deb
+
+# The package groups the scripts install for themselves, in their order, each once.
+groups=()
+for script in "${scripts[@]}"; do
+  [ -f "$script" ] || { echo "error: $script is not a file of the tree" >&2; exit 2; }
+  for group in $(sed -n 's|^scripts/install-deps\.sh \([a-z]*\)$|\1|p' "$script"); do
+    [[ " ${groups[*]} " == *" $group "* ]] || groups+=("$group")
+  done
+done
 
 step() { echo "== $release: $* ($((SECONDS - started)) s)"; }
 
@@ -42,25 +59,31 @@ run_in_root() {
 
 step "the pristine root"
 pristine=$(pristine_root "$release")
-deps_key=$(sha256sum scripts/install-deps.sh | cut -c1-12)
+deps_key=$({ sha256sum scripts/install-deps.sh && echo "${groups[*]}"; } | sha256sum | cut -c1-12)
 stamp=$(basename "$pristine" .tar)
 stamp=${stamp#"$release"-minbase-}
-ready=$(cached_name "$cache_dir/$release-test" "$stamp" "-$deps_key.tar")
-[ -n "$ready" ] || ready=$cache_dir/$release-test-$stamp-$deps_key.tar
+kind=$(IFS=-; echo "${groups[*]:-bare}")
+ready=$(cached_name "$cache_dir/$release-$kind" "$stamp" "-$deps_key.tar")
+[ -n "$ready" ] || ready=$cache_dir/$release-$kind-$stamp-$deps_key.tar
 
 if [ ! -f "$ready" ]; then
-  step "the test group's packages, installed once into a copy of it"
+  step "the packages of ${groups[*]:-no group}, installed once into a copy of it"
   unpack_root "$pristine"
   copy_tree
   apt_in_root update
-  run_in_root "scripts/install-deps.sh test"
+  for group in "${groups[@]}"; do run_in_root "scripts/install-deps.sh $group"; done
   root_unmount
   rm -rf "$root/src" "$root/var/lib/apt/lists"/*_dists_* "$root/tmp"/*
   tar --numeric-owner -C "$root" -cf "$ready.partial" . && mv "$ready.partial" "$ready"
   rm -rf --one-file-system "$root"
 fi
 
-step "a fresh copy of the root with the test group"
+if $prepare_only; then
+  step "ready: $ready"
+  exit 0
+fi
+
+step "a fresh copy of the root with ${groups[*]:-no group}"
 unpack_root "$ready"
 copy_tree
 status=0

@@ -40,6 +40,11 @@ bool Caught = false;
 // How long the event loop has to take a signal and end the program before the program ends
 // without it: well inside the second a logout grants.
 constexpr long GraceNanoseconds = 500'000'000;
+// SDL's wait pumps its events (where it turns a signal into its quit event) and then polls the
+// display: a signal between the two is seen only at the next event, which may never come. The
+// watchdog interrupts the poll this often during the grace, so that the pump comes round.
+constexpr long NudgeNanoseconds = 10'000'000;
+volatile std::sig_atomic_t Nudges = 0;
 constexpr int ExitSignals[] = {SIGTERM, SIGINT};
 
 constexpr char TermLine[] =
@@ -89,6 +94,9 @@ void Install(int signal, void (*handler)(int)) {
 volatile std::sig_atomic_t LastExitSignal = SIGTERM;
 
 extern "C" void OnWatchdog(int) {
+  // Arriving is the nudge: it ends SDL's poll with EINTR.
+  Nudges = Nudges + 1;
+  if (Nudges < GraceNanoseconds / NudgeNanoseconds) return;
   EndNow(LastExitSignal);
 }
 
@@ -124,7 +132,8 @@ extern "C" void OnExitSignal(int signal) {
   LastExitSignal = signal;
   if (WatchdogReady) {
     itimerspec due{};
-    due.it_value.tv_nsec = GraceNanoseconds;
+    due.it_value.tv_nsec = NudgeNanoseconds;
+    due.it_interval.tv_nsec = NudgeNanoseconds;
     timer_settime(Watchdog, 0, &due, nullptr);
   }
   if (SdlHandler != nullptr) {

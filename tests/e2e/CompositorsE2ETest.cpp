@@ -16,11 +16,14 @@ namespace e2e {
 namespace {
 
 using harness::CompositorKind;
+using harness::ExitTimeout;
+using harness::HoldTime;
+using harness::ScreenTimeout;
+using harness::SettleTime;
+using harness::ToolTimeout;
+using harness::WindowTimeout;
 using std::chrono::milliseconds;
 
-constexpr milliseconds HoldTime{200};
-constexpr milliseconds SettleTime{300};
-constexpr milliseconds ToolTimeout{10000};
 constexpr int32_t Step = scene::StepPixels;
 // Large enough for the window at scale 2 with sway's title bar, and for the pointer to be
 // parked away from it.
@@ -133,7 +136,7 @@ TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
         environment, ToolTimeout);
     ASSERT_EQ(typed.ExitStatus, 0) << typed.Output;
     // Let the program take the keys and the keyboard's going before it is looked at.
-    std::this_thread::sleep_for(milliseconds{100});
+    std::this_thread::sleep_for(SettleTime);
     ASSERT_TRUE(App->Running()) << ProgramState();
     EXPECT_FALSE(FindFrame(first, milliseconds{0})) << "expected the keys to have moved the sprite";
     const harness::CommandResult kill =
@@ -196,10 +199,7 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   const std::optional<harness::WindowId> window =
       x11.X().FindWindow(Form->Caption(), WindowTimeout);
   ASSERT_TRUE(window) << "no window on X11; stderr:\n" << onX.Stderr();
-  const auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
-  while (x11.X().Screenshot(*window) != first && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds{20});
-  }
+  harness::PollUntil(ScreenTimeout, [&] { return x11.X().Screenshot(*window) == first; });
   const std::optional<long> x = ResidentKiB(onX.Pid());
   ASSERT_TRUE(x);
   const std::string x11Mappings = LargestMappings(onX.Pid(), Shown);
@@ -454,19 +454,14 @@ class DesktopRoom : public NestedDisplayFixture, public ::testing::WithParamInte
   // Whether weston's panel shows along the output's top: neither the black of an output
   // nothing was drawn on yet nor the wallpaper below it.
   bool WaitForPanel(int32_t k) {
-    const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::optional<platform::Image> shot = OutputShot()) {
-        Last = std::move(*shot);
-        const int32_t x = Last.Width() / 2;
-        const platform::Color panel = Last.At(x, WestonPanel * k / 2);
-        if (panel != platform::Rgb(0, 0, 0) && panel != Last.At(x, WestonPanel * k * 2)) {
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(milliseconds{50});
-    }
-    return false;
+    return harness::PollUntil(WindowTimeout, [&] {
+      std::optional<platform::Image> shot = OutputShot();
+      if (!shot) return false;
+      Last = std::move(*shot);
+      const int32_t x = Last.Width() / 2;
+      const platform::Color panel = Last.At(x, WestonPanel * k / 2);
+      return panel != platform::Rgb(0, 0, 0) && panel != Last.At(x, WestonPanel * k * 2);
+    });
   }
 };
 

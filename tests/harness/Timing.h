@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace harness {
 
@@ -18,6 +19,8 @@ constexpr std::chrono::milliseconds ExitTimeout{10000};
 constexpr std::chrono::milliseconds MemcheckTimeout{60000};
 // How often a wait looks again.
 constexpr std::chrono::milliseconds PollInterval{10};
+// A helper tool the tests run to its end (wtype, xdpyinfo, weston-info).
+constexpr std::chrono::milliseconds ToolTimeout{10000};
 // A key held long enough for about twenty ticks; the tests only need the sprite to have moved.
 constexpr std::chrono::milliseconds HoldTime{200};
 // Long enough for a key release to reach the program (through Wine too), and for a timer that
@@ -32,5 +35,17 @@ constexpr std::chrono::milliseconds ReleaseTime{50};
 constexpr std::chrono::milliseconds FocusSettleTime{50};
 // Time for a window manager to frame a new window and for the program to move it.
 constexpr std::chrono::milliseconds FramingTime{500};
+
+// Asks `done` until it says true or `timeout` has passed, every PollInterval; whether it did.
+// `done` is asked at least once, so a timeout of zero asks once.
+template <typename Done>
+bool PollUntil(std::chrono::milliseconds timeout, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(PollInterval);
+  }
+}
 
 }  // namespace harness

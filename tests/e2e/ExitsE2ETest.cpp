@@ -136,6 +136,17 @@ class Exits : public NestedDisplayFixture {
     ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
   }
 
+  // Waits for `app`'s window or its end, whichever comes first, within ExitLimit; whether the
+  // window came.
+  bool OpensItsWindow(harness::Program& app) {
+    bool opened = false;
+    harness::PollUntil(ExitLimit, [&] {
+      opened = X().FindWindow(Form->Caption(), milliseconds{0}).has_value();
+      return opened || !app.Running();
+    });
+    return opened;
+  }
+
   void StartOnWeston() {
     StartWeston();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -329,12 +340,7 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
     const std::string shell = std::string("ulimit ") + GetParam().Ulimit + " " +
                               std::to_string(limit) + " && exec \"$0\"";
     harness::Program app(ProgramOn(Server->DisplayName(), {}, {"sh", "-c", shell}));
-    // The window, or the program's end, whichever comes first.
-    bool opened = false;
-    const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
-    while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
-      opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
-    }
+    const bool opened = OpensItsWindow(app);
     if (opened && app.Running()) break;  // enough for the whole program
     // The loader's own refusal, of the program itself (a helper's, zenity's for a box, counts
     // as the program's failure).
@@ -381,11 +387,7 @@ TEST_F(Exits, ATinyStackOpensTheWindowOrEndsWithOneLine) {
       harness::Program app(ProgramOn(Server->DisplayName(),
                                      {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log.string()},
                                      {"sh", "-c", shell}));
-      bool opened = false;
-      const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
-      while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
-        opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
-      }
+      const bool opened = OpensItsWindow(app);
       if (opened && app.Running()) continue;
       const std::optional<int> status = app.WaitForExit(ExitLimit);
       std::ifstream debug(log.string() + "." + std::to_string(app.Pid()));
@@ -420,7 +422,7 @@ TEST_P(ErrorBoxes, EndWithTheProgramOnSigterm) {
   } else {
     StartWeston();
     if (IsSkipped() || HasFatalFailure()) return;
-    Start(ProgramOn(std::nullopt, CompositorClient({tag}), {}, MASKED_SPRITE_DAMAGED_PROGRAM));
+    StartOnCompositor(ProgramOn(std::nullopt, {tag}, {}, MASKED_SPRITE_DAMAGED_PROGRAM));
     // zenity shows the box on Wayland: its window on weston's output, as a new colour there.
     bool zenity = false;
     harness::PollUntil(WindowTimeout, [&] {

@@ -55,9 +55,9 @@ std::string LargestMappings(pid_t pid, int count) {
 }
 
 void NestedDisplayFixture::StartProgram(const std::vector<std::string>& extra) {
-  std::vector<std::string> environment = CompositorClient({WaylandLeakSuppressions});
+  std::vector<std::string> environment{WaylandLeakSuppressions};
   environment.insert(environment.end(), extra.begin(), extra.end());
-  Start(ProgramOn(std::nullopt, environment));
+  StartOnCompositor(ProgramOn(std::nullopt, environment));
 }
 
 }  // namespace e2e

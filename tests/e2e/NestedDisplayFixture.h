@@ -41,7 +41,7 @@ std::string LargestMappings(pid_t pid, int count);
 // output at scale 2, and the program built here goes onto the compositor.
 class NestedDisplayFixture : public harness::WindowFixture {
  protected:
-  NestedDisplayFixture() { ServerDefaults = harness::NestedServer(); }
+  harness::XServerOptions DefaultServer() const override { return harness::NestedServer(); }
 
   // The program on the compositor, with its environment and `extra`.
   void StartProgram(const std::vector<std::string>& extra = {});

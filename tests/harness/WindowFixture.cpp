@@ -41,12 +41,16 @@ void WindowFixture::TearDown() {
   Server.reset();
 }
 
+XServerOptions WindowFixture::DefaultServer() const {
+  return {};
+}
+
 void WindowFixture::StartServer(const XServerOptions& options) {
   Server = std::make_unique<XServer>(options);
 }
 
 Program& WindowFixture::Start(Launch launch) {
-  if (!launch.Display && Server && !Compositor && !Weston) launch.Display = Server->DisplayName();
+  if (!launch.Display && Server) launch.Display = Server->DisplayName();
   App = std::make_unique<Program>(launch);
   return *App;
 }
@@ -166,6 +170,12 @@ std::vector<std::string> WindowFixture::CompositorClient(
       Compositor ? Compositor->ClientEnvironment() : Weston->ClientEnvironment();
   environment.insert(environment.end(), extra.begin(), extra.end());
   return environment;
+}
+
+Program& WindowFixture::StartOnCompositor(Launch launch) {
+  launch.Environment = CompositorClient(launch.Environment);
+  App = std::make_unique<Program>(launch);
+  return *App;
 }
 
 std::optional<platform::Image> WindowFixture::OutputShot() {

@@ -34,13 +34,15 @@ class WindowFixture : public scene::testing_support::SceneFixture {
   // What must go after the program and before its display, such as a window manager.
   virtual void StopCompanions() {}
 
-  // The server with `ServerDefaults` or `options`.
-  void StartServer() { StartServer(ServerDefaults); }
+  // The server with DefaultServer() or `options`.
+  void StartServer() { StartServer(DefaultServer()); }
   void StartServer(const XServerOptions& options);
+  // What StartServer() starts: XServerOptions' own; suites on nested compositors take
+  // NestedServer().
+  virtual XServerOptions DefaultServer() const;
   XConnection& X() { return Server->X(); }
 
-  // Starts the program as `launch` says, on the server's display unless it names another or a
-  // compositor runs (its clients find it through their environment: CompositorClient).
+  // Starts the program as `launch` says, on the server's display unless it names another.
   Program& Start(Launch launch);
   // The window titled `title`, waited for as long as the program's launch allows; on a miss,
   // a failure that says how the program is and which windows there were, and 0.
@@ -82,6 +84,9 @@ class WindowFixture : public scene::testing_support::SceneFixture {
   void StartWeston(WestonOptions options = {});
   // The environment that puts a client on the compositor, with `extra` added.
   std::vector<std::string> CompositorClient(const std::vector<std::string>& extra = {}) const;
+  // Starts the program as `launch` says on the compositor: its client environment, then the
+  // launch's own, and no X display unless the launch names one.
+  Program& StartOnCompositor(Launch launch);
 
   // What the compositor's output (or any window put in Output) shows now.
   std::optional<platform::Image> OutputShot();
@@ -101,8 +106,6 @@ class WindowFixture : public scene::testing_support::SceneFixture {
   // over (a short press and its release would reach the program together).
   void SendKeymapFirst();
 
-  // What StartServer() starts; a suite on nested compositors sets NestedServer().
-  XServerOptions ServerDefaults;
   std::unique_ptr<XServer> Server;
   std::unique_ptr<NestedWeston> Weston;
   std::unique_ptr<NestedCompositor> Compositor;

@@ -17,11 +17,7 @@ namespace {
 
 using harness::CompositorKind;
 using harness::ExitTimeout;
-using harness::HoldTime;
-using harness::ScreenTimeout;
 using harness::SettleTime;
-using harness::ToolTimeout;
-using harness::WindowTimeout;
 using std::chrono::milliseconds;
 
 constexpr int32_t Step = scene::StepPixels;
@@ -56,7 +52,7 @@ class Sway : public NestedDisplayFixture {
   // The sprite's column after Right was held a moment, found among the frames it can show.
   std::optional<int32_t> ColumnAfterRight() {
     X().KeyDown("Right");
-    std::this_thread::sleep_for(HoldTime);
+    std::this_thread::sleep_for(harness::HoldTime);
     X().KeyUp("Right");
     std::this_thread::sleep_for(SettleTime);
     const std::optional<platform::Image> shot = OutputShot();
@@ -94,7 +90,7 @@ TEST_F(Sway, TabMovesTheFocusSoThatTheArrowsMoveNothing) {
   ASSERT_EQ(FindFrame(tabbed), (platform::Point{Frame.X, Frame.Y}))
       << "expected the focus on the sprite panel" << Mismatch(tabbed);
   X().KeyDown("Right");
-  std::this_thread::sleep_for(HoldTime);
+  std::this_thread::sleep_for(harness::HoldTime);
   X().KeyUp("Right");
   std::this_thread::sleep_for(SettleTime);
   EXPECT_EQ(FindFrame(tabbed, milliseconds{0}), (platform::Point{Frame.X, Frame.Y}))
@@ -133,7 +129,7 @@ TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
     }
     const harness::CommandResult typed = harness::RunCommand(
         {"wtype", "-P", "Right", "-P", "Down", "-s", HoldMilliseconds, "-p", "Down", "-p", "Right"},
-        environment, ToolTimeout);
+        environment, harness::ToolTimeout);
     ASSERT_EQ(typed.ExitStatus, 0) << typed.Output;
     // Let the program take the keys and the keyboard's going before it is looked at.
     std::this_thread::sleep_for(SettleTime);
@@ -197,9 +193,9 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   harness::XServer x11;
   harness::Program onX(ProgramOn(x11.DisplayName()));
   const std::optional<harness::WindowId> window =
-      x11.X().FindWindow(Form->Caption(), WindowTimeout);
+      x11.X().FindWindow(Form->Caption(), harness::WindowTimeout);
   ASSERT_TRUE(window) << "no window on X11; stderr:\n" << onX.Stderr();
-  harness::PollUntil(ScreenTimeout, [&] { return x11.X().Screenshot(*window) == first; });
+  harness::PollUntil(harness::ScreenTimeout, [&] { return x11.X().Screenshot(*window) == first; });
   const std::optional<long> x = ResidentKiB(onX.Pid());
   ASSERT_TRUE(x);
   const std::string x11Mappings = LargestMappings(onX.Pid(), Shown);
@@ -454,7 +450,7 @@ class DesktopRoom : public NestedDisplayFixture, public ::testing::WithParamInte
   // Whether weston's panel shows along the output's top: neither the black of an output
   // nothing was drawn on yet nor the wallpaper below it.
   bool WaitForPanel(int32_t k) {
-    return harness::PollUntil(WindowTimeout, [&] {
+    return harness::PollUntil(harness::WindowTimeout, [&] {
       std::optional<platform::Image> shot = OutputShot();
       if (!shot) return false;
       Last = std::move(*shot);
@@ -603,7 +599,7 @@ TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
   StartProgram();
   // The window is put on the output at 1 (sway opens it on the focused output, which need not
   // be that one), found in whichever X window shows that output; the other shows the one at 3.
-  const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + harness::WindowTimeout;
   harness::CommandResult moved{};
   do {
     std::this_thread::sleep_for(SettleTime);

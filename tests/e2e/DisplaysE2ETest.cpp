@@ -37,10 +37,6 @@ using harness::DescribeStatus;
 using harness::ExitTimeout;
 using harness::ScreenTimeout;
 using harness::WindowTimeout;
-// How far above the client area the title bar is looked for, and how far up from the bottom of
-// the screen the task bar.
-constexpr int32_t TitleBarSearchRows = 40;
-constexpr int32_t TaskBarSearchRows = 40;
 
 // How far a channel read back from the screen may lie from its 8-bit value: the nearest of the
 // screen's levels, as the program packs it, read back through the colormap.
@@ -230,6 +226,11 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
     EXPECT_GT(client->Y, 0) << "the title bar is off the top of the screen";
   }
 }
+
+// How far above the client area the title bar is looked for, and how far up from the bottom of
+// the screen the task bar.
+constexpr int32_t TitleBarSearchRows = 40;
+constexpr int32_t TaskBarSearchRows = 40;
 
 // IceWM takes the icon that follows the first frame: the sprite shows in the window's title bar
 // and in its task bar button, in the icon's exact colour where it is opaque.

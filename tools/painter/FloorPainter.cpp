@@ -10,6 +10,8 @@
 
 #include "tools/encoders/JpegEncoder.h"
 #include "tools/painter/Canvas.h"
+#include "tools/painter/Noise.h"
+#include "tools/painter/Pcg32.h"
 
 namespace tools {
 
@@ -17,76 +19,6 @@ namespace {
 
 constexpr uint64_t FloorSeed = 0x5eed'f100'12a1'3e00ULL;
 constexpr Rgb SpriteColour = assets::Sprite;
-
-// A small permuted congruential generator. Its output is fixed by its definition here, unlike the
-// standard distributions, whose results differ between library implementations.
-class Pcg32 {
- public:
-  explicit Pcg32(uint64_t seed) : State_(0) {
-    Next();
-    State_ += seed;
-    Next();
-  }
-
-  uint32_t Next() {
-    const uint64_t old = State_;
-    State_ = old * 6364136223846793005ULL + Increment;
-    const auto xorShifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
-    const auto rotation = static_cast<uint32_t>(old >> 59);
-    return (xorShifted >> rotation) | (xorShifted << ((32 - rotation) & 31));
-  }
-
-  // A number in [0, 1).
-  double Uniform() { return Next() / 4294967296.0; }
-  double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
-
- private:
-  static constexpr uint64_t Increment = 1442695040888963407ULL;
-  uint64_t State_;
-};
-
-// Hash-based lattice noise: the same coordinates always give the same value, whatever order the
-// pixels are painted in.
-double LatticeValue(int x, int y, uint32_t salt) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u ^
-               salt * 0xcb1ab31fu;
-  h ^= h >> 15;
-  h *= 0x2c1b3c6du;
-  h ^= h >> 12;
-  h *= 0x297a2d39u;
-  h ^= h >> 15;
-  return h / 4294967295.0;
-}
-
-double SmoothNoise(double x, double y, uint32_t salt) {
-  const double fx = std::floor(x);
-  const double fy = std::floor(y);
-  const int ix = static_cast<int>(fx);
-  const int iy = static_cast<int>(fy);
-  const double tx = x - fx;
-  const double ty = y - fy;
-  const double sx = tx * tx * (3 - 2 * tx);
-  const double sy = ty * ty * (3 - 2 * ty);
-  const double top = std::lerp(LatticeValue(ix, iy, salt), LatticeValue(ix + 1, iy, salt), sx);
-  const double bottom =
-      std::lerp(LatticeValue(ix, iy + 1, salt), LatticeValue(ix + 1, iy + 1, salt), sx);
-  return std::lerp(top, bottom, sy);
-}
-
-// Several octaves of noise summed, for clouds and bark; the result lies in [0, 1].
-double FractalNoise(double x, double y, int octaves, uint32_t salt) {
-  double sum = 0;
-  double weight = 1;
-  double total = 0;
-  for (int i = 0; i < octaves; ++i) {
-    sum += weight * SmoothNoise(x, y, salt + i);
-    total += weight;
-    weight *= 0.5;
-    x *= 2.03;
-    y *= 2.03;
-  }
-  return sum / total;
-}
 
 // The sky seen looking straight up: deep blue overhead (top of the picture), paler towards the
 // horizon (bottom), with thin drifting cloud.

@@ -51,7 +51,7 @@ configure_file(${packaging_dir}/masked-sprite.desktop.in ${staged_dir}/${app_id}
 install(FILES ${staged_dir}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/masked-sprite.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps
         RENAME ${app_id}.xpm)
-# The theme's PNG sizes are the ones tools/MakeAssets.cpp writes.
+# The theme's PNG sizes are the ones tools/IconSets.cpp writes.
 file(GLOB theme_icons RELATIVE ${packaging_dir} ${packaging_dir}/masked-sprite-*.png)
 foreach(icon IN LISTS theme_icons)
   string(REGEX REPLACE "^masked-sprite-([0-9]+)\\.png$" "\\1" size "${icon}")

@@ -235,12 +235,6 @@ class BrokenDisplays : public ::testing::TestWithParam<BrokenCase> {};
 
 constexpr milliseconds ExitLimit{10000};
 
-// In sanitizer builds, what the Wayland libraries under SDL leave when it fails to start
-// (tests/sanitize/lsan-wayland.supp): libdecor is left as it is on a failed connection.
-constexpr const char* WaylandLeakSuppressions =
-    "LSAN_OPTIONS=suppressions=" WAYLAND_LSAN_SUPPRESSIONS
-    ":print_suppressions=0:fast_unwind_on_malloc=0";
-
 // One line naming the display and the cause, status 1, never a crash; the line and the time
 // are kept among the test's properties.
 TEST_P(BrokenDisplays, EndTheProgramWithOneLine) {

@@ -16,11 +16,10 @@ namespace e2e {
 namespace {
 
 using harness::CompositorKind;
+using harness::ExitTimeout;
+using harness::SettleTime;
 using std::chrono::milliseconds;
 
-constexpr milliseconds HoldTime{200};
-constexpr milliseconds SettleTime{300};
-constexpr milliseconds ToolTimeout{10000};
 constexpr int32_t Step = scene::StepPixels;
 // Large enough for the window at scale 2 with sway's title bar, and for the pointer to be
 // parked away from it.
@@ -53,7 +52,7 @@ class Sway : public NestedDisplayFixture {
   // The sprite's column after Right was held a moment, found among the frames it can show.
   std::optional<int32_t> ColumnAfterRight() {
     X().KeyDown("Right");
-    std::this_thread::sleep_for(HoldTime);
+    std::this_thread::sleep_for(harness::HoldTime);
     X().KeyUp("Right");
     std::this_thread::sleep_for(SettleTime);
     const std::optional<platform::Image> shot = OutputShot();
@@ -91,7 +90,7 @@ TEST_F(Sway, TabMovesTheFocusSoThatTheArrowsMoveNothing) {
   ASSERT_EQ(FindFrame(tabbed), (platform::Point{Frame.X, Frame.Y}))
       << "expected the focus on the sprite panel" << Mismatch(tabbed);
   X().KeyDown("Right");
-  std::this_thread::sleep_for(HoldTime);
+  std::this_thread::sleep_for(harness::HoldTime);
   X().KeyUp("Right");
   std::this_thread::sleep_for(SettleTime);
   EXPECT_EQ(FindFrame(tabbed, milliseconds{0}), (platform::Point{Frame.X, Frame.Y}))
@@ -130,10 +129,10 @@ TEST_F(VirtualKeyboard, HoldingTwoKeysInTenLaunchesNeverCrashes) {
     }
     const harness::CommandResult typed = harness::RunCommand(
         {"wtype", "-P", "Right", "-P", "Down", "-s", HoldMilliseconds, "-p", "Down", "-p", "Right"},
-        environment, ToolTimeout);
+        environment, harness::ToolTimeout);
     ASSERT_EQ(typed.ExitStatus, 0) << typed.Output;
     // Let the program take the keys and the keyboard's going before it is looked at.
-    std::this_thread::sleep_for(milliseconds{100});
+    std::this_thread::sleep_for(SettleTime);
     ASSERT_TRUE(App->Running()) << ProgramState();
     EXPECT_FALSE(FindFrame(first, milliseconds{0})) << "expected the keys to have moved the sprite";
     const harness::CommandResult kill =
@@ -194,12 +193,9 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
   harness::XServer x11;
   harness::Program onX(ProgramOn(x11.DisplayName()));
   const std::optional<harness::WindowId> window =
-      x11.X().FindWindow(Form->Caption(), WindowTimeout);
+      x11.X().FindWindow(Form->Caption(), harness::WindowTimeout);
   ASSERT_TRUE(window) << "no window on X11; stderr:\n" << onX.Stderr();
-  const auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
-  while (x11.X().Screenshot(*window) != first && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds{20});
-  }
+  harness::PollUntil(harness::ScreenTimeout, [&] { return x11.X().Screenshot(*window) == first; });
   const std::optional<long> x = ResidentKiB(onX.Pid());
   ASSERT_TRUE(x);
   const std::string x11Mappings = LargestMappings(onX.Pid(), Shown);
@@ -454,19 +450,14 @@ class DesktopRoom : public NestedDisplayFixture, public ::testing::WithParamInte
   // Whether weston's panel shows along the output's top: neither the black of an output
   // nothing was drawn on yet nor the wallpaper below it.
   bool WaitForPanel(int32_t k) {
-    const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::optional<platform::Image> shot = OutputShot()) {
-        Last = std::move(*shot);
-        const int32_t x = Last.Width() / 2;
-        const platform::Color panel = Last.At(x, WestonPanel * k / 2);
-        if (panel != platform::Rgb(0, 0, 0) && panel != Last.At(x, WestonPanel * k * 2)) {
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(milliseconds{50});
-    }
-    return false;
+    return harness::PollUntil(harness::WindowTimeout, [&] {
+      std::optional<platform::Image> shot = OutputShot();
+      if (!shot) return false;
+      Last = std::move(*shot);
+      const int32_t x = Last.Width() / 2;
+      const platform::Color panel = Last.At(x, WestonPanel * k / 2);
+      return panel != platform::Rgb(0, 0, 0) && panel != Last.At(x, WestonPanel * k * 2);
+    });
   }
 };
 
@@ -608,7 +599,7 @@ TEST_F(DesktopRoomTwoOutputs, MovedToAScaleThreeOutputFitsIt) {
   StartProgram();
   // The window is put on the output at 1 (sway opens it on the focused output, which need not
   // be that one), found in whichever X window shows that output; the other shows the one at 3.
-  const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + harness::WindowTimeout;
   harness::CommandResult moved{};
   do {
     std::this_thread::sleep_for(SettleTime);

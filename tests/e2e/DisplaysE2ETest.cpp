@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/NestedDisplayFixture.h"
 #include "e2e/ProgramFixture.h"
 #include "harness/NestedWeston.h"
 #include "harness/RuntimeDirectory.h"
@@ -36,15 +37,6 @@ using harness::DescribeStatus;
 using harness::ExitTimeout;
 using harness::ScreenTimeout;
 using harness::WindowTimeout;
-// How far above the client area the title bar is looked for, and how far up from the bottom of
-// the screen the task bar.
-constexpr int32_t TitleBarSearchRows = 40;
-constexpr int32_t TaskBarSearchRows = 40;
-// In sanitizer builds, what the Wayland libraries under SDL leave at exit (see the file); the
-// whole stack is taken, since the frames of unloaded libraries have no module to match.
-constexpr const char* WaylandLeakSuppressions =
-    "LSAN_OPTIONS=suppressions=" WAYLAND_LSAN_SUPPRESSIONS
-    ":print_suppressions=0:fast_unwind_on_malloc=0";
 
 // How far a channel read back from the screen may lie from its 8-bit value: the nearest of the
 // screen's levels, as the program packs it, read back through the colormap.
@@ -80,8 +72,6 @@ using testing_support::Locate;
 // show.
 class DisplayTest : public harness::WindowFixture {
  protected:
-  void StopCompanions() override { Weston.reset(); }
-
   // Starts the program on `display` with `environment` added and finds its window.
   void StartOnX(const std::string& display, const std::vector<std::string>& environment = {}) {
     harness::Launch launch = Native(environment);
@@ -101,8 +91,6 @@ class DisplayTest : public harness::WindowFixture {
     Mismatch(seen, AsShown(ExpectedFrame(scene::StartX, scene::StartY), levels, scale));
     return std::nullopt;
   }
-
-  std::unique_ptr<harness::NestedWeston> Weston;
 };
 
 // Every X visual: the exact colours where the screen holds them, the nearest ones where it
@@ -239,6 +227,11 @@ TEST_P(SmallScreens, KeepTheWindowsTopLeftOnTheScreen) {
   }
 }
 
+// How far above the client area the title bar is looked for, and how far up from the bottom of
+// the screen the task bar.
+constexpr int32_t TitleBarSearchRows = 40;
+constexpr int32_t TaskBarSearchRows = 40;
+
 // IceWM takes the icon that follows the first frame: the sprite shows in the window's title bar
 // and in its task bar button, in the icon's exact colour where it is opaque.
 TEST_F(DisplayTest, IceWmShowsTheIconInTheTitleBarAndTheTaskBar) {
@@ -270,10 +263,7 @@ TEST_F(DisplayTest, IceWmShowsTheIconInTheTitleBarAndTheTaskBar) {
     }
     return false;
   };
-  const auto deadline = std::chrono::steady_clock::now() + harness::ScreenTimeout;
-  while (!(shows(titleBar) && shows(taskBar)) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(harness::PollInterval);
-  }
+  harness::PollUntil(ScreenTimeout, [&] { return shows(titleBar) && shows(taskBar); });
   EXPECT_TRUE(shows(titleBar)) << "no icon in the title bar; the screen is "
                                << Keep(*X().Screenshot(root), "screen");
   EXPECT_TRUE(shows(taskBar)) << "no icon in the task bar; the screen is "
@@ -345,60 +335,22 @@ TEST_F(DisplayTest, KeypadArrowsMoveTheSpriteOnlyWithNumLockOff) {
   X().PressChord("Num_Lock");
 }
 
-// Native Wayland: a weston nested in the tests' Xvfb, no DISPLAY for the program. The
-// compositor places the window, so it is found in weston's output by its pixels.
+// Native Wayland: a weston nested in the tests' Xvfb (the fixture's StartWeston, whose desktop
+// shell places the window away from the output's corner where weston keeps its pointer), no
+// DISPLAY for the program. The compositor places the window, so it is found in weston's output
+// by its pixels.
 class Wayland : public DisplayTest {
  protected:
-  // The desktop shell places the window away from the output's corner, where weston keeps its
-  // pointer until it moves (the kiosk shell would put the window under it).
-  void StartWeston(harness::WestonOptions options = {}) {
-    options.Shell = "desktop-shell.so";
-    StartServer({.Screens = {{.Width = 1600, .Height = 1400}}});
-    Weston = std::make_unique<harness::NestedWeston>(Server->DisplayName(), options);
-    const std::optional<WindowId> output =
-        X().FindWindow("Weston Compositor - screen0", WindowTimeout);
-    ASSERT_TRUE(output) << "weston's output window did not appear; weston says:\n" << Weston->Log();
-    Output = *output;
-    // weston gives its keyboard to the client it maps while its own window has the focus.
-    ASSERT_TRUE(X().FocusWindow(Output));
-    ParkPointer();
-  }
-
-  // weston draws its pointer into the output, over whatever lies under it; it is sent off
-  // towards the output's far corner, away from where the window's frame is looked for.
-  void ParkPointer() {
-    const std::optional<platform::Rect> output = X().ClientGeometry(Output);
-    if (output) X().MovePointer({output->Right() - 4, output->Bottom() - 4});
-  }
-
   void StartProgram(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> environment = Weston->ClientEnvironment();
-    environment.push_back(WaylandLeakSuppressions);
+    std::vector<std::string> environment{WaylandLeakSuppressions};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    App = std::make_unique<harness::Program>(Native(environment));
+    StartOnCompositor(Native(environment));
   }
-
-  // Where the window's client area shows `expected` in weston's output, looked for until the
-  // time is up.
-  std::optional<platform::Point> FindFrame(const platform::Image& expected) {
-    const auto deadline = Clock::now() + ScreenTimeout;
-    for (;;) {
-      if (std::optional<platform::Image> shot = X().Screenshot(Output)) {
-        if (auto at = Locate(*shot, expected)) return at;
-        Last = std::move(*shot);
-      }
-      if (Clock::now() >= deadline || !App->Running()) return std::nullopt;
-      std::this_thread::sleep_for(harness::PollInterval);
-    }
-  }
-
-  WindowId Output = 0;
-  platform::Image Last;
 };
 
 TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
   StartWeston();
-  if (HasFatalFailure()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   StartProgram();
   const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
   const std::optional<platform::Point> at = FindFrame(first);
@@ -425,7 +377,7 @@ TEST_F(Wayland, ShowsTheExactFrameAndTakesKeysAndTab) {
 
 TEST_F(Wayland, ScaleTwoOutputShowsWholeBlocks) {
   StartWeston({.Output = {760, 660}, .ExtraArguments = {"--scale=2"}});
-  if (HasFatalFailure()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   StartProgram();
   const platform::Image expected = AsShown(ExpectedFrame(scene::StartX, scene::StartY), {}, 2);
   EXPECT_TRUE(FindFrame(expected)) << "expected the frame in 2 x 2 blocks; the program is "
@@ -434,7 +386,7 @@ TEST_F(Wayland, ScaleTwoOutputShowsWholeBlocks) {
 
 TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
   StartWeston();
-  if (HasFatalFailure()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   harness::RuntimeDirectory empty("masked-sprite-no-plugins");
   StartProgram({"LIBDECOR_PLUGIN_DIR=" + empty.Path().string()});
   EXPECT_TRUE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY)))
@@ -444,11 +396,8 @@ TEST_F(Wayland, RunsSilentlyWithoutDecorationPlugins) {
 
 TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
   StartWeston();
-  if (HasFatalFailure()) return;
-  std::vector<std::string> environment = Weston->ClientEnvironment();
-  environment.push_back("SDL_VIDEODRIVER=wayland");
-  environment.push_back(WaylandLeakSuppressions);
-  Start(Native(environment));
+  if (IsSkipped() || HasFatalFailure()) return;
+  Start(Native(CompositorClient({"SDL_VIDEODRIVER=wayland", WaylandLeakSuppressions})));
   EXPECT_TRUE(FindFrame(ExpectedFrame(scene::StartX, scene::StartY)));
   // On the X server itself there is no window of the program's.
   EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));
@@ -456,10 +405,8 @@ TEST_F(Wayland, ChosenWithTheVideoDriverWhenBothDisplaysAreAnnounced) {
 
 TEST_F(Wayland, LeftToX11WithTheVideoDriverWhenBothDisplaysAreAnnounced) {
   StartWeston();
-  if (HasFatalFailure()) return;
-  std::vector<std::string> environment = Weston->ClientEnvironment();
-  environment.push_back("SDL_VIDEODRIVER=x11");
-  StartOnX(Server->DisplayName(), environment);
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartOnX(Server->DisplayName(), CompositorClient({"SDL_VIDEODRIVER=x11"}));
   if (HasFatalFailure()) return;
   const platform::Image expected = ExpectedFrame(scene::StartX, scene::StartY);
   const platform::Image got = WaitForScreen(expected);
@@ -518,7 +465,7 @@ TEST_F(DisplayTest, AnEightBitScreenEndsWithOneLine) {
   StartServer({.Screens = {{.Depth = 8}}});
   harness::Launch launch = Native();
   launch.Display = Server->DisplayName();
-  App = std::make_unique<harness::Program>(launch);
+  Start(launch);
   ExpectOneLine(*App, "cannot open the window: the X screen " + Server->DisplayName() +
                           " has 8-bit colours in no layout SDL 3 can draw in");
   EXPECT_FALSE(X().FindWindow(Form->Caption(), milliseconds{0}));

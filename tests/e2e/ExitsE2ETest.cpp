@@ -24,6 +24,10 @@ namespace e2e {
 namespace {
 
 using harness::DescribeStatus;
+using harness::HoldTime;
+using harness::ScreenTimeout;
+using harness::StillInterval;
+using harness::WindowTimeout;
 using std::chrono::milliseconds;
 
 // How long the program may take to end by itself once its display has failed it.
@@ -34,7 +38,6 @@ constexpr milliseconds SignalDeadline{1000};
 constexpr milliseconds SignalGap{50};
 // Long enough for the program to be stuck in its first round trip, or in its wait for a buffer.
 constexpr milliseconds StuckTime{700};
-constexpr milliseconds HoldTime{100};
 
 int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -101,12 +104,12 @@ std::vector<std::string> ProcessesWith(const std::string& tag) {
 
 // Waits until no process holds `tag` any more; says which still do after `limit`.
 std::vector<std::string> LeftBehind(const std::string& tag, milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    std::vector<std::string> left = ProcessesWith(tag);
-    if (left.empty() || std::chrono::steady_clock::now() >= deadline) return left;
-    std::this_thread::sleep_for(milliseconds{20});
-  }
+  std::vector<std::string> left;
+  harness::PollUntil(limit, [&] {
+    left = ProcessesWith(tag);
+    return left.empty();
+  });
+  return left;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -126,12 +129,22 @@ class Exits : public NestedDisplayFixture {
 
   // The program on the Xvfb, its window found and its first frame shown.
   void StartOnX() {
-    App = std::make_unique<harness::Program>(ProgramOn(Server->DisplayName()));
-    const std::optional<harness::WindowId> window = X().FindWindow(Form->Caption(), WindowTimeout);
-    ASSERT_TRUE(window) << "no window; " << ProgramState();
-    Output = *window;
+    Start(ProgramOn(Server->DisplayName()));
+    Output = FindWindow(Form->Caption());
+    ASSERT_NE(Output, 0u);
     const platform::Image first = ExpectedFrame(scene::StartX, scene::StartY);
     ASSERT_TRUE(FindFrame(first)) << ProgramState() << Mismatch(first);
+  }
+
+  // Waits for `app`'s window or its end, whichever comes first, within ExitLimit; whether the
+  // window came.
+  bool OpensItsWindow(harness::Program& app) {
+    bool opened = false;
+    harness::PollUntil(ExitLimit, [&] {
+      opened = X().FindWindow(Form->Caption(), milliseconds{0}).has_value();
+      return opened || !app.Running();
+    });
+    return opened;
   }
 
   void StartOnWeston() {
@@ -156,8 +169,7 @@ TEST_F(Exits, ADeafWaylandSocketEndsOnSigterm) {
   // The kernel completes each connection in the backlog; nothing ever reads or writes on it.
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 8), 0);
-  App = std::make_unique<harness::Program>(ProgramOn(
-      std::nullopt, std::vector<std::string>{runtime.Variable(), "WAYLAND_DISPLAY=deaf"}));
+  Start(ProgramOn(std::nullopt, {runtime.Variable(), "WAYLAND_DISPLAY=deaf"}));
   std::this_thread::sleep_for(StuckTime);
   ExpectEndsOnSigterm(*App);
   close(listener);
@@ -187,7 +199,7 @@ TEST_P(StoppedDisplays, EndOnSigtermWithinASecond) {
   switch (GetParam().When) {
     case Stopped::XvfbBeforeStart:
       Server->Signal(SIGSTOP);
-      App = std::make_unique<harness::Program>(ProgramOn(Server->DisplayName()));
+      Start(ProgramOn(Server->DisplayName()));
       break;
     case Stopped::XvfbWhileRunning:
       StartOnX();
@@ -328,12 +340,7 @@ TEST_P(Limits, EndItWithOneLineNamingTheCause) {
     const std::string shell = std::string("ulimit ") + GetParam().Ulimit + " " +
                               std::to_string(limit) + " && exec \"$0\"";
     harness::Program app(ProgramOn(Server->DisplayName(), {}, {"sh", "-c", shell}));
-    // The window, or the program's end, whichever comes first.
-    bool opened = false;
-    const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
-    while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
-      opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
-    }
+    const bool opened = OpensItsWindow(app);
     if (opened && app.Running()) break;  // enough for the whole program
     // The loader's own refusal, of the program itself (a helper's, zenity's for a box, counts
     // as the program's failure).
@@ -380,11 +387,7 @@ TEST_F(Exits, ATinyStackOpensTheWindowOrEndsWithOneLine) {
       harness::Program app(ProgramOn(Server->DisplayName(),
                                      {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log.string()},
                                      {"sh", "-c", shell}));
-      bool opened = false;
-      const auto deadline = std::chrono::steady_clock::now() + ExitLimit;
-      while (!opened && app.Running() && std::chrono::steady_clock::now() < deadline) {
-        opened = X().FindWindow(Form->Caption(), milliseconds{100}).has_value();
-      }
+      const bool opened = OpensItsWindow(app);
       if (opened && app.Running()) continue;
       const std::optional<int> status = app.WaitForExit(ExitLimit);
       std::ifstream debug(log.string() + "." + std::to_string(app.Pid()));
@@ -413,25 +416,19 @@ TEST_P(ErrorBoxes, EndWithTheProgramOnSigterm) {
   const std::string tag = RunTag();
   StartServer();
   if (GetParam() == BoxOn::X11) {
-    App = std::make_unique<harness::Program>(
-        ProgramOn(Server->DisplayName(), std::vector<std::string>{tag}, std::vector<std::string>{},
-                  MASKED_SPRITE_DAMAGED_PROGRAM));
+    Start(ProgramOn(Server->DisplayName(), {tag}, {}, MASKED_SPRITE_DAMAGED_PROGRAM));
     ASSERT_TRUE(X().FindWindow("masked-sprite", WindowTimeout))
         << "expected the error box; " << ProgramState();
   } else {
     StartWeston();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::vector<std::string> environment = Weston->ClientEnvironment();
-    environment.push_back(tag);
-    App = std::make_unique<harness::Program>(ProgramOn(
-        std::nullopt, environment, std::vector<std::string>{}, MASKED_SPRITE_DAMAGED_PROGRAM));
+    StartOnCompositor(ProgramOn(std::nullopt, {tag}, {}, MASKED_SPRITE_DAMAGED_PROGRAM));
     // zenity shows the box on Wayland: its window on weston's output, as a new colour there.
-    const auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
     bool zenity = false;
-    while (!zenity && App->Running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds{50});
+    harness::PollUntil(WindowTimeout, [&] {
       zenity = Joined(ProcessesWith(tag)).find("zenity") != std::string::npos;
-    }
+      return zenity || !App->Running();
+    });
     ASSERT_TRUE(zenity) << "expected zenity's box; processes of the run: "
                         << Joined(ProcessesWith(tag)) << "; " << ProgramState();
     std::this_thread::sleep_for(StuckTime);
@@ -447,13 +444,9 @@ TEST_P(ErrorBoxes, EndWithTheProgramOnSigterm) {
   if (GetParam() == BoxOn::X11) {
     // SDL shows the box through zenity where it can, a client of its own: its window goes once
     // the server has read the end of zenity's connection, a moment after the process.
-    const auto deadline = std::chrono::steady_clock::now() + SignalDeadline;
-    bool shown = true;
-    while ((shown = X().FindWindow("masked-sprite", milliseconds{0}).has_value()) &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(milliseconds{10});
-    }
-    EXPECT_FALSE(shown) << "the box is still shown";
+    EXPECT_TRUE(harness::PollUntil(SignalDeadline, [&] {
+      return !X().FindWindow("masked-sprite", milliseconds{0});
+    })) << "the box is still shown";
   }
 }
 
@@ -655,7 +648,7 @@ TEST_F(Exits, TheTitleBarComesWithTheFirstFrameOnWeston) {
   ASSERT_TRUE(background);
   const auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
   for (;;) {
-    std::this_thread::sleep_for(milliseconds{100});
+    std::this_thread::sleep_for(StillInterval);
     const std::optional<platform::Image> again = OutputShot();
     ASSERT_TRUE(again);
     const bool drawn = !OneColour(*again, again->Bounds());
@@ -687,13 +680,15 @@ TEST_F(Exits, TheTitleBarComesWithTheFirstFrameOnWeston) {
     return unchangedIn(shot) * 10 < area && !OneColour(shot, strip);
   };
   platform::Image shot = Last;
-  const auto graceEnds = std::chrono::steady_clock::now() + TitleBarGrace;
-  while (!barShown(shot) && std::chrono::steady_clock::now() < graceEnds) {
-    std::this_thread::sleep_for(milliseconds{20});
-    const std::optional<platform::Image> again = OutputShot();
-    ASSERT_TRUE(again);
-    shot = *again;
-  }
+  bool unreadable = false;
+  harness::PollUntil(TitleBarGrace, [&] {
+    if (barShown(shot)) return true;
+    std::optional<platform::Image> again = OutputShot();
+    unreadable = !again;
+    if (again) shot = std::move(*again);
+    return unreadable;
+  });
+  ASSERT_FALSE(unreadable) << "cannot read weston's output";
   EXPECT_LT(unchangedIn(shot) * 10, area)
       << unchangedIn(shot) << " of " << area
       << " pixels above the window are weston's desktop: no title bar with the first frame; the "

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "tools/Png.h"
+#include "tools/encoders/PngEncoder.h"
 
 namespace harness {
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/Timing.h"
 #include "harness/XServer.h"
 
 // Xlib comes last: its macros (None, Status, Bool) would rename things in the headers above.
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// sway and cage come up in well under a second; kwin takes one or two, a loaded machine longer.
-constexpr milliseconds StartTimeout{20000};
-constexpr milliseconds StopTimeout{5000};
-constexpr milliseconds PollInterval{20};
-constexpr milliseconds SwayMessageTimeout{5000};
 // cage always opens the X11 backend's default window.
 constexpr platform::Size CageOutput{1024, 768};
 constexpr const char* KwinSocket = "masked-sprite-wayland";
@@ -180,7 +176,8 @@ std::vector<std::string> NestedCompositor::Command(const std::string& display) {
                         std::to_string(std::lround(Options_.Output.Width / Options_.Scale)) + " 0\n"
                   : "")
           << (Options_.Window == SwayWindow::FloatingBare
-                  ? "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable, border none\n"
+                  ? "for_window [app_id=\"" MASKED_SPRITE_APP_ID
+                    "\"] floating enable, border none\n"
               : Options_.Window == SwayWindow::Floating
                   ? "for_window [app_id=\"" MASKED_SPRITE_APP_ID "\"] floating enable\n"
                   : "")
@@ -235,7 +232,7 @@ void NestedCompositor::WriteKwinOutputConfig() {
 }
 
 void NestedCompositor::WaitUntilUp(XServer& server) {
-  const auto deadline = Clock::now() + StartTimeout;
+  const auto deadline = Clock::now() + CompositorStartTimeout;
   const std::string name(NameOf(Options_.Kind));
   for (;;) {
     if (Socket_.empty()) {
@@ -295,7 +292,7 @@ CommandResult NestedCompositor::SwayMessage(const std::vector<std::string>& argu
   if (Options_.Kind != CompositorKind::Sway) throw std::logic_error("swaymsg needs sway");
   std::vector<std::string> argv{"swaymsg", "--socket", SwaySocket_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunCommand(argv, CleanEnvironment(), SwayMessageTimeout);
+  return RunCommand(argv, CleanEnvironment(), CompositorCommandTimeout);
 }
 
 }  // namespace harness

@@ -5,16 +5,13 @@
 
 #include <filesystem>
 
+#include "harness/Timing.h"
 #include "harness/WaylandInfo.h"
 #include "harness/XServer.h"
 #include "support/Prerequisite.h"
 
 namespace harness {
 namespace {
-
-using std::chrono::milliseconds;
-
-constexpr milliseconds ToolTimeout{10000};
 
 struct CompositorCase {
   const char* Name;

@@ -8,16 +8,13 @@
 #include <string_view>
 #include <thread>
 
+#include "harness/Timing.h"
+
 namespace harness {
 
 namespace {
 
 using std::chrono::milliseconds;
-
-// Weston's pixman renderer comes up in a fraction of a second; a loaded machine takes longer.
-constexpr milliseconds StartTimeout{15000};
-constexpr milliseconds StopTimeout{5000};
-constexpr milliseconds SocketPollInterval{10};
 
 }  // namespace
 
@@ -38,7 +35,7 @@ NestedWeston::NestedWeston(const std::string& display, const WestonOptions& opti
                    .StderrFd = Log_.Descriptor()});
   // Weston makes its socket once it accepts clients; until then a client would fail.
   const std::filesystem::path socket = Runtime_.Path() / Socket_;
-  const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + WestonStartTimeout;
   // With Xwayland, weston names its display in its log once it listens there.
   constexpr std::string_view Listening = "xserver listening on display ";
   const auto xwaylandUp = [&] {
@@ -58,7 +55,7 @@ NestedWeston::NestedWeston(const std::string& display, const WestonOptions& opti
       throw std::runtime_error("weston did not make its socket (" + DescribeStatus(status) +
                                "); its output:\n" + Log_.Contents());
     }
-    std::this_thread::sleep_for(SocketPollInterval);
+    std::this_thread::sleep_for(PollInterval);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "harness/Timing.h"
 #include "harness/XServer.h"
 #include "support/Prerequisite.h"
 
@@ -13,8 +14,6 @@ namespace harness {
 namespace {
 
 using std::chrono::milliseconds;
-
-constexpr milliseconds ToolTimeout{10000};
 
 bool Installed(const char* program) {
   return std::filesystem::exists(std::filesystem::path("/usr/bin") / program);

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include "harness/Timing.h"
+
 extern char** environ;
 
 namespace harness {
@@ -21,11 +23,6 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How often a wait looks at the child again; small against every deadline used here.
-constexpr std::chrono::milliseconds PollInterval{2};
-// How long a child may take to disappear after SIGKILL before we give up on reaping it.
-constexpr std::chrono::milliseconds ReapTimeout{5000};
 
 std::system_error SystemError(const std::string& what) {
   return std::system_error(errno, std::generic_category(), what);
@@ -117,7 +114,7 @@ std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
     }
     if (got < 0 && errno != EINTR) throw SystemError("waitpid");
     if (Clock::now() >= deadline) break;
-    std::this_thread::sleep_for(PollInterval);
+    std::this_thread::sleep_for(ChildPollInterval);
   }
   return Status_;
 }
@@ -128,7 +125,7 @@ void ChildProcess::Signal(int signal) {
 
 std::optional<int> ChildProcess::Kill() {
   Signal(SIGKILL);
-  return WaitFor(ReapTimeout);
+  return WaitFor(StopTimeout);
 }
 
 std::string DescribeStatus(std::optional<int> status) {

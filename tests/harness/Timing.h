@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace harness {
 
@@ -18,6 +19,8 @@ constexpr std::chrono::milliseconds ExitTimeout{10000};
 constexpr std::chrono::milliseconds MemcheckTimeout{60000};
 // How often a wait looks again.
 constexpr std::chrono::milliseconds PollInterval{10};
+// A helper tool the tests run to its end (wtype, xdpyinfo, weston-info).
+constexpr std::chrono::milliseconds ToolTimeout{10000};
 // A key held long enough for about twenty ticks; the tests only need the sprite to have moved.
 constexpr std::chrono::milliseconds HoldTime{200};
 // Long enough for a key release to reach the program (through Wine too), and for a timer that
@@ -32,5 +35,39 @@ constexpr std::chrono::milliseconds ReleaseTime{50};
 constexpr std::chrono::milliseconds FocusSettleTime{50};
 // Time for a window manager to frame a new window and for the program to move it.
 constexpr std::chrono::milliseconds FramingTime{500};
+
+// --- The servers, compositors and children the fixture starts and stops ---------------------
+
+// Xvfb and a window manager come up in well under a second; a loaded machine may take much
+// longer.
+constexpr std::chrono::milliseconds ServerStartTimeout{10000};
+// weston's pixman renderer comes up in a fraction of a second; a loaded machine takes longer.
+constexpr std::chrono::milliseconds WestonStartTimeout{15000};
+// sway and cage come up in well under a second; kwin takes one or two, a loaded machine longer.
+constexpr std::chrono::milliseconds CompositorStartTimeout{20000};
+// A server or compositor asked to end (SIGTERM) before it is killed, and a child killed before
+// it is given up on unreaped.
+constexpr std::chrono::milliseconds StopTimeout{5000};
+// A command to a running compositor (swaymsg).
+constexpr std::chrono::milliseconds CompositorCommandTimeout{5000};
+// A window the tests mapped or unmapped, until the server shows it so.
+constexpr std::chrono::milliseconds MapTimeout{5000};
+// Making the unprivileged account a compositor runs as.
+constexpr std::chrono::milliseconds UseraddTimeout{30000};
+// How often a wait for a child's end looks again: finer than PollInterval, since the ends the
+// tests time (a signal's, a close's) are all waited for through it.
+constexpr std::chrono::milliseconds ChildPollInterval{2};
+
+// Asks `done` until it says true or `timeout` has passed, every PollInterval; whether it did.
+// `done` is asked at least once, so a timeout of zero asks once.
+template <typename Done>
+bool PollUntil(std::chrono::milliseconds timeout, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(PollInterval);
+  }
+}
 
 }  // namespace harness

@@ -9,13 +9,13 @@
 #include <stdexcept>
 
 #include "harness/Process.h"
+#include "harness/Timing.h"
 
 namespace harness {
 
 namespace {
 
 constexpr const char* AccountName = "masked-sprite-test";
-constexpr std::chrono::milliseconds UseraddTimeout{30000};
 
 std::optional<UnprivilegedUser> Lookup() {
   const passwd* entry = getpwnam(AccountName);

@@ -10,15 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "harness/Timing.h"
+
 namespace harness {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-constexpr milliseconds StartTimeout{10000};
-constexpr milliseconds PollInterval{20};
 
 // A window manager of the EWMH kind names its check window on the root once it manages the
 // screen; windows mapped before that would go unframed.
@@ -46,7 +44,7 @@ WindowManager::WindowManager(XServer& server, WindowManagerKind kind)
                 .Environment = CleanEnvironment({"DISPLAY=" + server.DisplayName()}),
                 .StdoutFd = Log_.Descriptor(),
                 .StderrFd = Log_.Descriptor()}) {
-  const auto deadline = Clock::now() + StartTimeout;
+  const auto deadline = Clock::now() + ServerStartTimeout;
   while (!Managing(server.X().Native())) {
     if (!Process_.Running()) {
       throw std::runtime_error(std::string(ProgramOf(kind)) + " ended at start-up:\n" +
@@ -54,7 +52,8 @@ WindowManager::WindowManager(XServer& server, WindowManagerKind kind)
     }
     if (Clock::now() >= deadline) {
       throw std::runtime_error(std::string(ProgramOf(kind)) + " did not take the screen within " +
-                               std::to_string(StartTimeout.count()) + " ms:\n" + Log_.Contents());
+                               std::to_string(ServerStartTimeout.count()) + " ms:\n" +
+                               Log_.Contents());
     }
     std::this_thread::sleep_for(PollInterval);
   }

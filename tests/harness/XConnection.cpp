@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "harness/PixelReader.h"
+#include "harness/Timing.h"
 
 // Xlib comes last: its macros (None, Status, Bool) would rename things in the headers above.
 #include <X11/Xatom.h>
@@ -20,9 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds MapTimeout{5000};
-constexpr milliseconds RetryInterval{5};
-constexpr milliseconds MapPollInterval{1};
 constexpr unsigned FirstButton = 1;
 // Full intensity of a 16-bit colormap channel over an 8-bit one: 0xFF becomes 0xFFFF.
 constexpr unsigned short ChannelScale = 257;
@@ -137,9 +135,8 @@ platform::Size XConnection::ScreenSize(int screen) {
 }
 
 std::optional<WindowId> XConnection::FindWindow(std::string_view title, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    std::optional<WindowId> found;
+  std::optional<WindowId> found;
+  PollUntil(timeout, [&] {
     for (int screen = 0; screen < Screens() && !found; ++screen) {
       VisitViewable(Display_, RootWindow(Display_, screen), FrameDepth, [&](Window window) {
         if (NetWmName(Display_, window) == title || WmName(Display_, window) == title) {
@@ -148,9 +145,9 @@ std::optional<WindowId> XConnection::FindWindow(std::string_view title, millisec
         return found.has_value();
       });
     }
-    if (found || Clock::now() >= deadline) return found;
-    std::this_thread::sleep_for(RetryInterval);
-  }
+    return found.has_value();
+  });
+  return found;
 }
 
 std::vector<std::string> XConnection::WindowTitles() {
@@ -212,7 +209,7 @@ void XConnection::WaitForMapState(WindowId window, bool viewable) {
       throw std::runtime_error("the window " + std::to_string(window) + " was not " +
                                (viewable ? "mapped" : "unmapped") + " in time");
     }
-    std::this_thread::sleep_for(MapPollInterval);
+    std::this_thread::sleep_for(PollInterval);
   }
 }
 

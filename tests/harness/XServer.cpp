@@ -10,15 +10,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "harness/Timing.h"
+
 namespace harness {
 
 namespace {
 
 using std::chrono::milliseconds;
-
-// Xvfb comes up in well under a second; a loaded machine may take much longer.
-constexpr milliseconds StartTimeout{10000};
-constexpr milliseconds StopTimeout{5000};
 
 // Reads Xvfb's display number from the pipe it was given with -displayfd: it writes the number
 // once it accepts connections, or closes the pipe by dying.
@@ -71,7 +69,7 @@ XServer::XServer(const XServerOptions& options) {
   }
   // Only Xvfb holds the writing end now, so its death shows as the end of the pipe.
   close(fds[1]);
-  const std::optional<std::string> number = ReadDisplayNumber(fds[0], StartTimeout);
+  const std::optional<std::string> number = ReadDisplayNumber(fds[0], ServerStartTimeout);
   close(fds[0]);
   if (!number) {
     throw std::runtime_error("Xvfb did not report a display (" +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/Timing.h"
 #include "harness/XServer.h"
 
 namespace harness {
@@ -15,9 +16,7 @@ namespace {
 
 using platform::Color;
 using platform::Rgb;
-using std::chrono::milliseconds;
 
-constexpr milliseconds ToolTimeout{10000};
 constexpr platform::Size Swatch{24, 16};
 
 // Colours every screen of its case shows exactly: 16-bit and static colormaps hold only some.

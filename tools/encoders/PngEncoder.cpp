@@ -1,5 +1,5 @@
 // Encodes images as PNG files, for screenshots and icons: our rows and filters, compressed by zlib.
-#include "tools/Png.h"
+#include "tools/encoders/PngEncoder.h"
 
 #include <array>
 #include <cstdint>

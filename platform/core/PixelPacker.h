@@ -18,6 +18,9 @@ class PixelPacker {
   static PixelPacker Direct(int bytesPerPixel, uint32_t redMask, uint32_t greenMask,
                             uint32_t blueMask, uint32_t opaque = 0);
   int BytesPerPixel() const { return BytesPerPixel_; }
+  // Whether a pixel's value is its colour as it stands (0x00RRGGBB in four bytes), so that a
+  // frame at scale 1 needs no packing at all.
+  bool CopiesRows() const { return Identity_; }
   // The display's pixel value for a colour.
   uint32_t Pack(Color c) const;
 

@@ -157,10 +157,11 @@ TEST_F(Cage, WithItsDefaultOptionsShowsTheWindow) {
 // A window that draws through shared memory needs no GL stack on Wayland.
 // Resident memory on Wayland against X11. No GL library is loaded for a window that never
 // draws with GL (with one, 80 MiB on weston). Where the compositor draws the title bar (sway),
-// the program is within 5/3 of its X11 size (1.5 while X11's start made copies of the icons that
-// Wayland never had: 21.6 against 15.1 MiB then, 21.3 against 13.5 now); where the client must
-// draw it (weston), libdecor's cairo plugin and what it loads (glib, pango, cairo, fontconfig and
-// the fonts: about 12 MiB) come on top, within 2.2 times.
+// the program is within 3/2 of its X11 size (14.9 against 11.6 MiB); where the client must draw
+// it (weston), libdecor's cairo plugin and what it loads (glib, pango, cairo, fontconfig and the
+// fonts: about 12 MiB) come on top, within 2.4 times (24.1 to 25.8 against 11.6 to 11.8 MiB: 2.2
+// while X11 windows kept SDL's framebuffer beside the frame, a megabyte that the Wayland window's
+// own buffers, which the compositor reads, still take).
 struct MemoryCase {
   const char* Name;
   std::optional<CompositorKind> Kind;  // weston when none
@@ -213,7 +214,7 @@ TEST_P(Memory, OnWaylandWithinItsBoundOfTheResidentSizeOnX11) {
 INSTANTIATE_TEST_SUITE_P(
     Wayland, Memory,
     ::testing::Values(MemoryCase{"SwayDrawsTheTitleBar", CompositorKind::Sway, 3, 2},
-                      MemoryCase{"WestonWithLibdecorsTitleBar", std::nullopt, 11, 5}),
+                      MemoryCase{"WestonWithLibdecorsTitleBar", std::nullopt, 12, 5}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Fractional and whole desktop scales: s rounded half up gives k, and every program pixel is a

@@ -99,13 +99,15 @@ struct ScreenCase {
   const char* Name;
   int Depth;
   ChannelLevels Levels;
+  // Further Xvfb arguments: the default visual's class.
+  std::vector<std::string> Arguments = {};
   friend void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class XScreens : public DisplayTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(XScreens, ShowTheFirstFrameAndMoveTheSprite) {
-  StartServer({.Screens = {{.Depth = GetParam().Depth}}});
+  StartServer({.Screens = {{.Depth = GetParam().Depth}}, .ExtraArguments = GetParam().Arguments});
   StartOnX(Server->DisplayName());
   if (HasFatalFailure()) return;
   const platform::Image expected =
@@ -122,6 +124,8 @@ TEST_P(XScreens, ShowTheFirstFrameAndMoveTheSprite) {
 INSTANTIATE_TEST_SUITE_P(
     Depths, XScreens,
     ::testing::Values(ScreenCase{"Depth24", 24, {255, 255, 255}},
+                      // Each channel through the window's colormap (Xvfb's class 5).
+                      ScreenCase{"Depth24DirectColor", 24, {255, 255, 255}, {"-cc", "5"}},
                       // 10 bits a channel: every 8-bit colour survives exactly.
                       ScreenCase{"Depth30", 30, {1023, 1023, 1023}},
                       ScreenCase{"Depth16", 16, {31, 63, 31}}),

@@ -22,6 +22,7 @@
 #include "platform/sdl/Exits.h"
 #include "platform/sdl/Printable.h"
 #include "platform/sdl/SdlQuirk.h"
+#include "platform/sdl/x11/X11Presenter.h"
 
 // Xlib comes last: its macros (None, Bool, Status) would rename things in the headers above.
 #include <X11/Xatom.h>
@@ -267,8 +268,11 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   std::vector<PresenterMaker> PresenterOrder() const override {
-    // SDL's framebuffer, shared memory with the server where it can.
-    return {MakeSurfacePresenter};
+    // Our XPutImage first: where the visual takes the frame's pixels as they are, it sends them
+    // from the frame itself, where SDL's framebuffer would keep a second copy of the window's
+    // pixels in memory shared with the server (a megabyte, a fifth of what the program holds
+    // besides its libraries). SDL's framebuffer serves what the other cannot.
+    return {MakeX11Presenter, MakeSurfacePresenter};
   }
 
   bool WritesIcons(SDL_Window* window, const IconSet& icons) override {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/DeviceGeometry.h"
 #include "platform/core/Scale.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Exits.h"
@@ -51,38 +52,6 @@ std::string ShowsNothingReason(const char* driver) {
   return "the video driver " + Printable(driver) + " (SDL_VIDEODRIVER) shows no window; " +
          (others.empty() ? std::string("this SDL has no driver that shows one")
                          : "these show one: " + others);
-}
-
-int32_t DivideRoundingUp(int32_t value, int32_t by) {
-  return (value + by - 1) / by;
-}
-
-// Device pixels of `points` window units, rounded as SDL and the Wayland protocols round a
-// logical size to a buffer size (halves away from zero, with room for the protocol's 1/120
-// steps).
-int32_t PixelsOf(int32_t points, double perPoint) {
-  if (perPoint == 1.0) return points;
-  return static_cast<int32_t>(std::lround(points * perPoint + 1e-6));
-}
-
-// How far past the fewest units the search for a whole number of device pixels goes: a scale of
-// n/120 is whole every 120/gcd(n, 120) units, 2 at 1.5, 4 at 1.25 and 1.75.
-constexpr int32_t MostExtraUnits = 12;
-
-// The window units whose device pixels hold `pixels`. Compositors round each edge of a window
-// at a logical position to device pixels, so a size that is no whole number of device pixels
-// shows one more or less by where the window stands, and is resampled: the fewest units that
-// are a whole number of pixels, unless that takes many more than the fewest that hold them.
-int32_t PointsFor(int32_t pixels, double perPoint) {
-  if (perPoint == 1.0) return pixels;
-  auto fewest = std::max<int32_t>(1, static_cast<int32_t>(std::floor(pixels / perPoint)));
-  while (PixelsOf(fewest, perPoint) < pixels) ++fewest;
-  constexpr double Whole = 1e-3;
-  for (int32_t points = fewest; points <= fewest + MostExtraUnits; ++points) {
-    const double device = points * perPoint;
-    if (std::abs(device - std::round(device)) < Whole) return points;
-  }
-  return fewest;
 }
 
 class SdlBackend final : public Backend {
@@ -144,13 +113,14 @@ class SdlBackend final : public Backend {
     // A window manager adds its frame only once the window is mapped; if the title bar ended up
     // off a small screen, the window moves down and right until it is on it.
     SDL_PumpEvents();
+    Remeasure();
     Place(Framed::Yes);
   }
 
   void Present(const Image& frame, std::span<const Rect> areas) override {
     try {
       if (Presenter_ == nullptr) Presenter_ = ChoosePresenter();
-      Presenter_->Present(frame, areas, Scale_, DeviceSize());
+      Presenter_->Present(frame, areas, Geometry_);
     } catch (const std::runtime_error&) {
       // A presenter that failed because the connection is gone says so as the window system
       // words it, as when the loop finds the loss.
@@ -186,6 +156,9 @@ class SdlBackend final : public Backend {
         endedEarly = true;
         continue;
       }
+      // SDL takes the window's new size as it reads the display's events, and so no sooner than
+      // the event that reports it.
+      Remeasure();
       // A window that disappears without a close request was destroyed by another program.
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
@@ -283,11 +256,8 @@ class SdlBackend final : public Backend {
       case SDL_EVENT_MOUSE_BUTTON_DOWN: {
         // SDL gives the position in window units; on Wayland those are logical, a fractional
         // number of device pixels each.
-        const double perPoint = System_->PixelsPerPoint(Window_);
-        return Event{
-            .Kind = EventKind::MouseDown,
-            .Position = {static_cast<int32_t>(std::floor(e.button.x * perPoint)) / Scale_,
-                         static_cast<int32_t>(std::floor(e.button.y * perPoint)) / Scale_}};
+        return Event{.Kind = EventKind::MouseDown,
+                     .Position = Geometry_.FramePointOf(e.button.x, e.button.y)};
       }
       case SDL_EVENT_WINDOW_FOCUS_LOST:
         return Event{.Kind = EventKind::FocusLost};
@@ -300,22 +270,18 @@ class SdlBackend final : public Backend {
         return Event{.Kind = EventKind::Exposed};
       case SDL_EVENT_WINDOW_RESIZED: {
         // A window that is no whole number of blocks shows the part of the last one.
-        const Size device = DeviceSize();
-        return Event{.Kind = EventKind::Resized,
-                     .NewSize = {DivideRoundingUp(device.Width, Scale_),
-                                 DivideRoundingUp(device.Height, Scale_)}};
+        return Event{.Kind = EventKind::Resized, .NewSize = Geometry_.Blocks()};
       }
       default:
         return std::nullopt;
     }
   }
 
-  // The window's size in device pixels.
-  Size DeviceSize() const {
-    const double perPoint = System_->PixelsPerPoint(Window_);
+  // The geometry at the window's present size, at the scale Rescale set.
+  void Remeasure() {
     int width = 0, height = 0;
     SDL_GetWindowSize(Window_, &width, &height);
-    return {PixelsOf(width, perPoint), PixelsOf(height, perPoint)};
+    Geometry_ = DeviceGeometry::OfWindow(Geometry_.Scale(), Geometry_.PerPoint(), {width, height});
   }
 
   // The window's size in window units at `scale`, as the program makes it.
@@ -364,16 +330,20 @@ class SdlBackend final : public Backend {
     const Size room = ClientRoom();
     const int32_t scale =
         WholeScale(desktop, ClientSize_, {pixels(room.Width), pixels(room.Height)});
-    if (scale == Scale_ && perPoint == PerPoint_) return false;
-    Scale_ = scale;
-    PerPoint_ = perPoint;
-    if (Given_) return true;
-    const Size made = MadeSize(scale, perPoint);
-    int nowWidth = 0, nowHeight = 0;
-    SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
-    if (made.Width != nowWidth || made.Height != nowHeight) {
-      SDL_SetWindowSize(Window_, made.Width, made.Height);
+    if (scale == Geometry_.Scale() && perPoint == Geometry_.PerPoint()) {
+      Remeasure();
+      return false;
     }
+    Geometry_ = DeviceGeometry(scale, perPoint, Geometry_.Device());
+    if (!Given_) {
+      const Size made = MadeSize(scale, perPoint);
+      int nowWidth = 0, nowHeight = 0;
+      SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
+      if (made.Width != nowWidth || made.Height != nowHeight) {
+        SDL_SetWindowSize(Window_, made.Width, made.Height);
+      }
+    }
+    Remeasure();
     return true;
   }
 
@@ -385,7 +355,8 @@ class SdlBackend final : public Backend {
     SDL_GetWindowSize(Window_, &nowWidth, &nowHeight);
     if (resized.data1 != nowWidth || resized.data2 != nowHeight) return;
     const Size now{nowWidth, nowHeight};
-    Given_ = now == MadeSize(Scale_, PerPoint_) ? std::nullopt : std::optional<Size>(now);
+    Given_ = now == MadeSize(Geometry_.Scale(), Geometry_.PerPoint()) ? std::nullopt
+                                                                      : std::optional<Size>(now);
     Rescale();
   }
 
@@ -405,7 +376,7 @@ class SdlBackend final : public Backend {
     }
     // The size the program made the window, not the one it has now: someone may have resized it
     // already while it was being shown, and it is the window as made that is centred.
-    const auto [width, height] = MadeSize(Scale_, PerPoint_);
+    const auto [width, height] = MadeSize(Geometry_.Scale(), Geometry_.PerPoint());
     // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
     // moves it where it was placed before, less the frame, when it shows it, and openbox then
     // drops the move that brings the title bar back on the screen.
@@ -445,8 +416,8 @@ class SdlBackend final : public Backend {
   bool SdlStarted_ = false;
   bool VideoReady_ = false;
   bool WindowSystemFailed_ = false;
-  int32_t Scale_ = 1;
-  double PerPoint_ = 1.0;
+  // The scale and the window's device pixels, as Rescale and Remeasure last found them.
+  DeviceGeometry Geometry_;
   // The size in window units the compositor gave the window, where it is not the one made.
   std::optional<Size> Given_;
   // The client area of the layout in our pixels, which each scale enlarges.

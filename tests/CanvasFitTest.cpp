@@ -1,0 +1,61 @@
+// The canvas's fit on a web page: the scale the viewport has room for, a box of whole device
+// pixels that browsers lay out exactly, and margins that give way to the blocks.
+#include "platform/core/CanvasFit.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+// The program's client area, and the margin the page wants around it.
+constexpr Size Client{532, 511};
+constexpr int32_t Margin = 16;
+// A ratio at which no whole CSS pixel is near the box, but a quarter one is.
+constexpr double Uneven = 132.0 / 131.0;
+
+struct FitCase {
+  const char* Name;
+  double Ratio;
+  double ViewWidth;  // CSS pixels
+  double ViewHeight;
+  CanvasFit Expected;
+};
+
+class CanvasFitTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(CanvasFitTest, FitsTheViewport) {
+  const FitCase& c = GetParam();
+  EXPECT_EQ(FitCanvas(Client, c.Ratio, c.ViewWidth, c.ViewHeight, Margin), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CanvasFitTest,
+    testing::Values(
+        // Whole ratios with room to spare: blocks of the ratio, the whole margin.
+        FitCase{"One", 1.0, 1280, 720, {1, 532, 511, 16, 16, {532, 511}}},
+        FitCase{"Two", 2.0, 1280, 1300, {2, 532, 511, 16, 16, {1064, 1022}}},
+        FitCase{"Three", 3.0, 2000, 1000, {3, 532, 511, 16, 16, {1596, 1533}}},
+        FitCase{"Four", 4.0, 3000, 3000, {4, 532, 511, 16, 16, {2128, 2044}}},
+        // Fractional ratios: the ratio rounded, halves up, in a box of whole CSS pixels.
+        FitCase{"OneAndAQuarter", 1.25, 1000, 1000, {1, 428, 412, 16, 16, {535, 515}}},
+        FitCase{"OneAndAHalf", 1.5, 2000, 2000, {2, 710, 682, 16, 16, {1065, 1023}}},
+        FitCase{"OneAndThreeQuarters", 1.75, 1000, 1000, {2, 608, 584, 16, 16, {1064, 1022}}},
+        FitCase{"TwoAndAHalf", 2.5, 2000, 2000, {3, 640, 614, 16, 16, {1600, 1535}}},
+        // A phone 393 CSS pixels wide at 2.75: blocks of 2, the margins giving way to them.
+        FitCase{"Phone", 2.75, 393, 800, {2, 388, 372, 4, 16, {1067, 1023}}},
+        // Too narrow for 3 at 3: 1064 device pixels are 354.67 CSS pixels, so the box is 1065.
+        FitCase{"NarrowAtThree", 3.0, 400, 900, {2, 355, 341, 16, 16, {1065, 1023}}},
+        // Too low for 2 at 2: blocks of 1, 511 device pixels made 512.
+        FitCase{"LowAtTwo", 2.0, 1000, 500, {1, 266, 256, 16, 16, {532, 512}}},
+        // Room for the box and some margin only.
+        FitCase{"TightMargins", 1.0, 540, 540, {1, 532, 511, 4, 14, {532, 511}}},
+        FitCase{"OnePixelShortOfTheMargins", 1.0, 563, 563, {1, 532, 511, 15, 16, {532, 511}}},
+        // No room for even the box: blocks of 1 all the same, with the whole margin before it.
+        FitCase{"TooSmall", 1.0, 100, 100, {1, 532, 511, 16, 16, {532, 511}}},
+        FitCase{"TooSmallAtThree", 3.0, 300, 200, {1, 178, 171, 16, 14, {534, 513}}},
+        // Quarter CSS pixels where no whole one is near; no margin is exact.
+        FitCase{"QuarterPixels", Uneven, 800, 800, {1, 556.75, 524, 0, 0, {561, 528}}}),
+    [](const testing::TestParamInfo<FitCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace platform

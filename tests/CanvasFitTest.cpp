@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"OneAndAQuarter", 1.25, 1000, 1000, {1, 428, 412, 16, 16, {535, 515}}},
         FitCase{"OneAndAHalf", 1.5, 2000, 2000, {2, 710, 682, 16, 16, {1065, 1023}}},
         FitCase{"OneAndThreeQuarters", 1.75, 1000, 1000, {2, 608, 584, 16, 16, {1064, 1022}}},
+        // 365 CSS pixels at 1.4 are 510.99999999999994 device pixels in doubles: 511.
+        FitCase{"OneAndTwoFifths", 1.4, 3000, 3000, {1, 380, 365, 15, 15, {532, 511}}},
         FitCase{"TwoAndAHalf", 2.5, 2000, 2000, {3, 640, 614, 16, 16, {1600, 1535}}},
         // A phone 393 CSS pixels wide at 2.75: blocks of 2, the margins giving way to them.
         FitCase{"Phone", 2.75, 393, 800, {2, 388, 372, 4, 16, {1067, 1023}}},

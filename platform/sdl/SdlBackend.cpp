@@ -3,74 +3,38 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 
 #include "platform/core/DeviceGeometry.h"
 #include "platform/core/Scale.h"
 #include "platform/sdl/Desktop.h"
 #include "platform/sdl/Exits.h"
-#include "platform/sdl/Printable.h"
 #include "platform/sdl/Sdl.h"
-#include "platform/sdl/SdlKeyMap.h"
+#include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/SdlIcons.h"
+#include "platform/sdl/SdlPlacement.h"
 #include "platform/sdl/SdlPresenter.h"
 #include "platform/sdl/SdlQuirk.h"
+#include "platform/sdl/SdlSession.h"
 #include "platform/sdl/WindowSystem.h"
 
 namespace platform {
 
 namespace {
 
-std::runtime_error CannotOpen(const std::string& reason) {
-  return std::runtime_error("cannot open the window: " + reason);
-}
-
-// SDL's video drivers that start without a display and open windows nobody sees: "dummy" and
-// "evdev" (the dummy driver reading evdev's input) keep windows in memory only, "offscreen"
-// draws them into buffers of its own.
-constexpr std::string_view DriversShowingNothing[] = {"dummy", "evdev", "offscreen"};
-
-bool ShowsNothing(std::string_view driver) {
-  return std::find(std::begin(DriversShowingNothing), std::end(DriversShowingNothing), driver) !=
-         std::end(DriversShowingNothing);
-}
-
-// The driver SDL started was asked for (SDL_VIDEODRIVER) and shows no window: says so, with the
-// drivers this SDL has that would show one.
-std::string ShowsNothingReason(const char* driver) {
-  std::string others;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* name = SDL_GetVideoDriver(i);
-    if (name == nullptr || ShowsNothing(name)) continue;
-    others += (others.empty() ? "" : ", ") + std::string(name);
-  }
-  return "the video driver " + Printable(driver) + " (SDL_VIDEODRIVER) shows no window; " +
-         (others.empty() ? std::string("this SDL has no driver that shows one")
-                         : "these show one: " + others);
-}
-
 class SdlBackend final : public Backend {
  public:
   SdlBackend() { CatchStackOverflow(); }
 
+  // What SDL made goes before SDL ends (Session_, the first member, is the last to go).
   ~SdlBackend() override {
-    // After the window system failed (a window another program destroyed, a compositor
-    // gone), SDL's clean-up would destroy the window again and bring Xlib's own error report
-    // after ours, or talk to a compositor that is no more: the program ends without it, with
-    // the error's status, and what SDL holds goes with the process.
-    if (WindowSystemFailed_ && VideoReady_) {
-      std::fflush(nullptr);
-      std::_Exit(1);
-    }
+    Session_.EndNowIfFailed();
     Presenter_.reset();
     if (Window_ != nullptr) SDL_DestroyWindow(Window_);
     System_.reset();
-    if (SdlStarted_) SDL_Quit();
   }
 
   void CreateWindow(const std::string& caption, Size clientSize, const IconSet& icons) override {
@@ -81,10 +45,10 @@ class SdlBackend final : public Backend {
     // named after it, and with it the theme's icons.
     SDL_SetAppMetadata("Masked Sprite", nullptr, MASKED_SPRITE_APP_ID);
     try {
-      StartVideo();
+      Session_.StartVideo();
     } catch (const std::runtime_error&) {
       // No display was reached, so there is none to show an error box on either.
-      WindowSystemFailed_ = true;
+      Session_.WindowSystemFailed();
       throw;
     }
     System_ = DecideWindowSystem();
@@ -127,7 +91,7 @@ class SdlBackend final : public Backend {
       if (auto failure = System_->TakeError()) Fail(*failure);
       throw;
     }
-    if (PendingIcons_) SetIcon(*std::exchange(PendingIcons_, std::nullopt));
+    if (PendingIcons_) SetIcons(*std::exchange(PendingIcons_, std::nullopt));
     if (auto failure = System_->TakeError()) Fail(*failure);
   }
 
@@ -163,19 +127,15 @@ class SdlBackend final : public Backend {
       if (e.type == SDL_EVENT_WINDOW_HIDDEN && System_->WindowDestroyed(Window_)) {
         Fail("the window was closed by another program");
       }
-      // Moved to a screen of another scale, or the desktop's scale changed (the output's
-      // setting, the compositor's preferred scale): drawn anew at the new one.
-      if (e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED ||
-          e.type == SDL_EVENT_WINDOW_DISPLAY_CHANGED ||
-          e.type == SDL_EVENT_DISPLAY_DESKTOP_MODE_CHANGED ||
-          e.type == SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED) {
+      // Drawn anew at the new scale.
+      if (MayChangeScale(e)) {
         System_->DesktopChanged();
         if (Rescale()) return Event{.Kind = EventKind::Exposed};
       }
       // A size the compositor gave the window (a tile, a maximised window): the scale fits it,
       // and the program is told the window's new size in blocks of that scale.
       if (e.type == SDL_EVENT_WINDOW_RESIZED && System_->SizesWindow()) TakeGivenSize(e.window);
-      if (auto event = Translate(e)) return event;
+      if (auto event = TranslateEvent(e, Geometry_)) return event;
       if (deadline && Clock::now() >= *deadline) return std::nullopt;
     }
   }
@@ -185,10 +145,10 @@ class SdlBackend final : public Backend {
     // The box needs a display SDL has reached: an error before the window exists (a picture
     // that cannot be decoded, say) reaches it first, and gets no box where it cannot. When the
     // window system itself failed, there is nothing left to show it on.
-    if (WindowSystemFailed_) return;
-    if (!VideoReady_) {
+    if (Session_.Failed()) return;
+    if (!Session_.VideoReady()) {
       try {
-        StartVideo();
+        Session_.StartVideo();
       } catch (const std::runtime_error&) {
         return;
       }
@@ -203,31 +163,8 @@ class SdlBackend final : public Backend {
   }
 
  private:
-  // SDL's events first, so that its signal handlers exist to be taken over before anything
-  // can block on a display; then the video driver, quietly.
-  void StartVideo() {
-    if (!SdlStarted_) {
-      // Quirk 18: SDL logs some failures on stderr itself ("Wayland display connection closed
-      // by server"), before the program's own line says what happened.
-      if (SdlQuirkApplies(Sdl3_4_16)) SDL_SetLogPriorities(SDL_LOG_PRIORITY_CRITICAL);
-      if (!SDL_Init(SDL_INIT_EVENTS)) throw CannotOpen(SdlReason());
-      SdlStarted_ = true;
-      if (SdlQuirkApplies(Sdl3_4_16)) CatchExitSignals();
-    }
-    {
-      const std::unique_ptr<VideoHold> held = PrepareVideo();
-      const QuietLibraries quiet;
-      if (!SDL_Init(SDL_INIT_VIDEO)) throw CannotOpen(NoDisplayReason());
-    }
-    if (const char* driver = SDL_GetCurrentVideoDriver();
-        driver != nullptr && ShowsNothing(driver)) {
-      throw CannotOpen(ShowsNothingReason(driver));
-    }
-    VideoReady_ = true;
-  }
-
   [[noreturn]] void Fail(const std::string& failure) {
-    WindowSystemFailed_ = true;
+    Session_.WindowSystemFailed();
     throw std::runtime_error(failure);
   }
 
@@ -241,40 +178,6 @@ class SdlBackend final : public Backend {
       reasons += (reasons.empty() ? "" : "; ") + result.Reason;
     }
     throw DrawError(reasons.empty() ? "no way to draw on this display" : reasons);
-  }
-
-  std::optional<Event> Translate(const SDL_Event& e) const {
-    switch (e.type) {
-      case SDL_EVENT_QUIT:
-      case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-        return Event{.Kind = EventKind::Quit};
-      case SDL_EVENT_KEY_DOWN:
-      case SDL_EVENT_KEY_UP:
-        return Event{.Kind = e.type == SDL_EVENT_KEY_DOWN ? EventKind::KeyDown : EventKind::KeyUp,
-                     .KeyCode = VirtualKeyOf(e.key.key, e.key.mod),
-                     .Shift = ShiftStateOf(e.key.mod)};
-      case SDL_EVENT_MOUSE_BUTTON_DOWN: {
-        // SDL gives the position in window units; on Wayland those are logical, a fractional
-        // number of device pixels each.
-        return Event{.Kind = EventKind::MouseDown,
-                     .Position = Geometry_.FramePointOf(e.button.x, e.button.y)};
-      }
-      case SDL_EVENT_WINDOW_FOCUS_LOST:
-        return Event{.Kind = EventKind::FocusLost};
-      case SDL_EVENT_WINDOW_FOCUS_GAINED:
-        return Event{.Kind = EventKind::FocusGained};
-      case SDL_EVENT_WINDOW_EXPOSED:
-      case SDL_EVENT_WINDOW_RESTORED:
-      // The same window in other pixels (moved to an output of another scale): drawn anew.
-      case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
-        return Event{.Kind = EventKind::Exposed};
-      case SDL_EVENT_WINDOW_RESIZED: {
-        // A window that is no whole number of blocks shows the part of the last one.
-        return Event{.Kind = EventKind::Resized, .NewSize = Geometry_.Blocks()};
-      }
-      default:
-        return std::nullopt;
-    }
   }
 
   // The geometry at the window's present size, at the scale Rescale set.
@@ -293,23 +196,8 @@ class SdlBackend final : public Backend {
   // The room the client area has, in window units: what the window system says, else the
   // screen's usable area less the window's frame; and no more than a size the compositor gave.
   Size ClientRoom() const {
-    Size room;
-    if (auto said = System_->ClientRoom(Window_)) {
-      room = *said;
-    } else {
-      const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
-      SDL_Rect usable{};
-      if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) {
-        // Nothing known to fit into: the scale is the desktop's.
-        usable.w = usable.h = std::numeric_limits<int>::max() / 64;
-      }
-      int top = 0, left = 0, bottom = 0, right = 0;
-      if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
-        top = left = bottom = right = 0;
-      }
-      // The frame keeps its size whatever our scale, so the client area gets what it leaves.
-      room = {usable.w - left - right, usable.h - top - bottom};
-    }
+    const std::optional<Size> said = System_->ClientRoom(Window_);
+    Size room = said ? *said : RoomLeft(UsableAreaOf(Window_), BordersOf(Window_));
     if (Given_) {
       room = {std::min(room.Width, Given_->Width), std::min(room.Height, Given_->Height)};
     }
@@ -360,62 +248,19 @@ class SdlBackend final : public Backend {
     Rescale();
   }
 
-  // Whether a window manager has framed the window yet (it does once the window is shown).
-  enum class Framed { NotYet, Yes };
-
-  // Centres the window in the screen's usable area where it fits; where it does not, its
-  // top-left corner, and so its title bar, stays on the screen.
+  // Centres the window as it was made, not as it is now: someone may have resized it already
+  // while it was being shown, and it is the window as made that is centred.
   void Place(Framed framed) {
-    if (!System_->PlacesWindow()) return;
-    const SDL_DisplayID display = SDL_GetDisplayForWindow(Window_);
-    SDL_Rect usable{};
-    if (display == 0 || !SDL_GetDisplayUsableBounds(display, &usable)) return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (!SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right)) {
-      top = left = bottom = right = 0;
+    if (System_->PlacesWindow()) {
+      PlaceWindow(Window_, MadeSize(Geometry_.Scale(), Geometry_.PerPoint()), framed);
     }
-    // The size the program made the window, not the one it has now: someone may have resized it
-    // already while it was being shown, and it is the window as made that is centred.
-    const auto [width, height] = MadeSize(Geometry_.Scale(), Geometry_.PerPoint());
-    // Quirk 13: a window larger than the screen is placed only once its frame is known. SDL
-    // moves it where it was placed before, less the frame, when it shows it, and openbox then
-    // drops the move that brings the title bar back on the screen.
-    if (framed == Framed::NotYet && (width > usable.w || height > usable.h) &&
-        SdlQuirkApplies(Sdl3_4_16)) {
-      return;
-    }
-    const int x = usable.x + left + std::max(0, (usable.w - (width + left + right)) / 2);
-    const int y = usable.y + top + std::max(0, (usable.h - (height + top + bottom)) / 2);
-    int nowX = 0, nowY = 0;
-    SDL_GetWindowPosition(Window_, &nowX, &nowY);
-    if (nowX != x || nowY != y) SDL_SetWindowPosition(Window_, x, y);
   }
 
-  // Square icons in every size the desktops show, the largest as SDL's main image and the
-  // others as its alternates, so that no window manager or task bar squeezes or blurs one.
-  void SetIcon(const IconSet& icons) {
-    if (System_->WritesIcons(Window_, icons)) return;
-    // The icons' words are little-endian ARGB, which is BGRA byte by byte. SDL only reads the
-    // pixels of a surface made over them, and copies what it keeps.
-    const auto surfaceOf = [](const SquareIcon& icon) {
-      return SDL_CreateSurfaceFrom(icon.Side, icon.Side, SDL_PIXELFORMAT_BGRA32,
-                                   const_cast<uint8_t*>(icon.Pixels.data()), icon.Side * 4);
-    };
-    SDL_Surface* main = surfaceOf(icons.Icons().back());
-    if (main == nullptr) return;  // a missing icon is no reason to stop
-    for (size_t i = 0; i + 1 < icons.Icons().size(); ++i) {
-      SDL_Surface* alternate = surfaceOf(icons.Icons()[i]);
-      if (alternate == nullptr) continue;
-      SDL_AddSurfaceAlternateImage(main, alternate);
-      SDL_DestroySurface(alternate);
-    }
-    SDL_SetWindowIcon(Window_, main);
-    SDL_DestroySurface(main);
+  void SetIcons(const IconSet& icons) {
+    if (!System_->WritesIcons(Window_, icons)) GiveIcons(Window_, icons);
   }
 
-  bool SdlStarted_ = false;
-  bool VideoReady_ = false;
-  bool WindowSystemFailed_ = false;
+  SdlSession Session_;
   // The scale and the window's device pixels, as Rescale and Remeasure last found them.
   DeviceGeometry Geometry_;
   // The size in window units the compositor gave the window, where it is not the one made.

@@ -32,31 +32,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasFitTest,
     testing::Values(
         // Whole ratios with room to spare: blocks of the ratio, the whole margin.
-        FitCase{"One", 1.0, 1280, 720, {1, 532, 511, 16, 16, {532, 511}}},
-        FitCase{"Two", 2.0, 1280, 1300, {2, 532, 511, 16, 16, {1064, 1022}}},
-        FitCase{"Three", 3.0, 2000, 1000, {3, 532, 511, 16, 16, {1596, 1533}}},
-        FitCase{"Four", 4.0, 3000, 3000, {4, 532, 511, 16, 16, {2128, 2044}}},
+        FitCase{"One", 1.0, 1280, 720, {1, {532, 511}, 532, 511, 16, 16}},
+        FitCase{"Two", 2.0, 1280, 1300, {2, {1064, 1022}, 532, 511, 16, 16}},
+        FitCase{"Three", 3.0, 2000, 1000, {3, {1596, 1533}, 532, 511, 16, 16}},
+        FitCase{"Four", 4.0, 3000, 3000, {4, {2128, 2044}, 532, 511, 16, 16}},
         // Fractional ratios: the ratio rounded, halves up, in a box of whole CSS pixels.
-        FitCase{"OneAndAQuarter", 1.25, 1000, 1000, {1, 428, 412, 16, 16, {535, 515}}},
-        FitCase{"OneAndAHalf", 1.5, 2000, 2000, {2, 710, 682, 16, 16, {1065, 1023}}},
-        FitCase{"OneAndThreeQuarters", 1.75, 1000, 1000, {2, 608, 584, 16, 16, {1064, 1022}}},
+        FitCase{"OneAndAQuarter", 1.25, 1000, 1000, {1, {535, 515}, 428, 412, 16, 16}},
+        FitCase{"OneAndAHalf", 1.5, 2000, 2000, {2, {1065, 1023}, 710, 682, 16, 16}},
+        FitCase{"OneAndThreeQuarters", 1.75, 1000, 1000, {2, {1064, 1022}, 608, 584, 16, 16}},
         // 365 CSS pixels at 1.4 are 510.99999999999994 device pixels in doubles: 511.
-        FitCase{"OneAndTwoFifths", 1.4, 3000, 3000, {1, 380, 365, 15, 15, {532, 511}}},
-        FitCase{"TwoAndAHalf", 2.5, 2000, 2000, {3, 640, 614, 16, 16, {1600, 1535}}},
+        FitCase{"OneAndTwoFifths", 1.4, 3000, 3000, {1, {532, 511}, 380, 365, 15, 15}},
+        FitCase{"TwoAndAHalf", 2.5, 2000, 2000, {3, {1600, 1535}, 640, 614, 16, 16}},
         // A phone 393 CSS pixels wide at 2.75: blocks of 2, the margins giving way to them.
-        FitCase{"Phone", 2.75, 393, 800, {2, 388, 372, 4, 16, {1067, 1023}}},
+        FitCase{"Phone", 2.75, 393, 800, {2, {1067, 1023}, 388, 372, 4, 16}},
         // Too narrow for 3 at 3: 1064 device pixels are 354.67 CSS pixels, so the box is 1065.
-        FitCase{"NarrowAtThree", 3.0, 400, 900, {2, 355, 341, 16, 16, {1065, 1023}}},
+        FitCase{"NarrowAtThree", 3.0, 400, 900, {2, {1065, 1023}, 355, 341, 16, 16}},
         // Too low for 2 at 2: blocks of 1, 511 device pixels made 512.
-        FitCase{"LowAtTwo", 2.0, 1000, 500, {1, 266, 256, 16, 16, {532, 512}}},
+        FitCase{"LowAtTwo", 2.0, 1000, 500, {1, {532, 512}, 266, 256, 16, 16}},
         // Room for the box and some margin only.
-        FitCase{"TightMargins", 1.0, 540, 540, {1, 532, 511, 4, 14, {532, 511}}},
-        FitCase{"OnePixelShortOfTheMargins", 1.0, 563, 563, {1, 532, 511, 15, 16, {532, 511}}},
+        FitCase{"TightMargins", 1.0, 540, 540, {1, {532, 511}, 532, 511, 4, 14}},
+        FitCase{"OnePixelShortOfTheMargins", 1.0, 563, 563, {1, {532, 511}, 532, 511, 15, 16}},
         // No room for even the box: blocks of 1 all the same, with the whole margin before it.
-        FitCase{"TooSmall", 1.0, 100, 100, {1, 532, 511, 16, 16, {532, 511}}},
-        FitCase{"TooSmallAtThree", 3.0, 300, 200, {1, 178, 171, 16, 14, {534, 513}}},
+        FitCase{"TooSmall", 1.0, 100, 100, {1, {532, 511}, 532, 511, 16, 16}},
+        FitCase{"TooSmallAtThree", 3.0, 300, 200, {1, {534, 513}, 178, 171, 16, 14}},
         // Quarter CSS pixels where no whole one is near; no margin is exact.
-        FitCase{"QuarterPixels", Uneven, 800, 800, {1, 556.75, 524, 0, 0, {561, 528}}}),
+        FitCase{"QuarterPixels", Uneven, 800, 800, {1, {561, 528}, 556.75, 524, 0, 0}}),
     [](const testing::TestParamInfo<FitCase>& info) { return info.param.Name; });
 
 }  // namespace

@@ -150,76 +150,68 @@ TEST_P(DeviceGeometryAreaTest, CutsTheBlocksAtTheEdges) {
 
 constexpr int32_t Most = std::numeric_limits<int32_t>::max();
 
+// The program's window at 2, and a tile of 1597 x 1535 at 3: 532 whole blocks and a column of
+// 1 past them, 511 and a row of 2.
+constexpr Size AtTwo{1064, 1022};
+constexpr Size Tiled{1597, 1535};
+// A fractional scale's window: 1065 x 1023 at 2.
+constexpr Size Fractional{1065, 1023};
+constexpr Size Small{10, 10};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceGeometryAreaTest,
     testing::Values(
         AreaCase{"ScaleOne", 1, Client, {10, 20, 30, 40}, {10, 20, 30, 40}, {10, 20, 30, 40}},
-        AreaCase{"ScaleTwo", 2, {1064, 1022}, {10, 20, 30, 40}, {20, 40, 60, 80}, {10, 20, 30, 40}},
-        AreaCase{"ScaleFourLastBlock",
+        AreaCase{"ScaleTwo", 2, AtTwo, {10, 20, 30, 40}, {20, 40, 60, 80}, {10, 20, 30, 40}},
+        AreaCase{"LastBlockAtFour",
                  4,
                  {2128, 2044},
                  {531, 510, 1, 1},
                  {2124, 2040, 4, 4},
                  {531, 510, 1, 1}},
-        // 1597 x 1535 at 3: 532 whole blocks and a column of 1, 511 and a row of 2.
-        AreaCase{"ScaleThreeWholeBeforeTheEdge",
-                 3,
-                 {1597, 1535},
-                 {530, 509, 2, 2},
-                 {1590, 1527, 6, 6},
-                 {530, 509, 2, 2}},
-        AreaCase{"ScaleThreeCutBlock", 3, {1597, 1535}, {532, 511, 1, 1}, {1596, 1533, 1, 2}, {}},
-        AreaCase{"ScaleThreeAcrossTheEdge",
-                 3,
-                 {1597, 1535},
-                 {531, 510, 5, 5},
-                 {1593, 1530, 4, 5},
-                 {531, 510, 1, 1}},
-        // A fractional scale's window: 1065 x 1023 at 2.
+        AreaCase{"BeforeTheCut", 3, Tiled, {530, 509, 2, 2}, {1590, 1527, 6, 6}, {530, 509, 2, 2}},
+        AreaCase{"CutBlock", 3, Tiled, {532, 511, 1, 1}, {1596, 1533, 1, 2}, {}},
+        AreaCase{"AcrossTheCut", 3, Tiled, {531, 510, 5, 5}, {1593, 1530, 4, 5}, {531, 510, 1, 1}},
         AreaCase{"AllAtOneAndAHalf",
                  2,
-                 {1065, 1023},
+                 Fractional,
                  {0, 0, 533, 512},
                  {0, 0, 1065, 1023},
                  {0, 0, 532, 511}},
         // Nothing of it on the device.
-        AreaCase{"PastTheRightEdge", 2, {10, 10}, {5, 0, 1, 1}, {}, {}},
-        AreaCase{"PastTheBottomEdge", 2, {10, 10}, {0, 5, 3, 3}, {}, {}},
-        AreaCase{"EmptyArea", 2, {10, 10}, {3, 3, 0, 4}, {}, {}},
+        AreaCase{"PastTheRightEdge", 2, Small, {5, 0, 1, 1}, {}, {}},
+        AreaCase{"PastTheBottomEdge", 2, Small, {0, 5, 3, 3}, {}, {}},
+        AreaCase{"EmptyArea", 2, Small, {3, 3, 0, 4}, {}, {}},
         AreaCase{"TooSmallForABlock", 2, {1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {}},
         // Cut at the top-left too.
-        AreaCase{"BeforeTheTopLeft", 2, {10, 10}, {-1, -2, 3, 3}, {0, 0, 4, 2}, {0, 0, 2, 1}},
+        AreaCase{"BeforeTheTopLeft", 2, Small, {-1, -2, 3, 3}, {0, 0, 4, 2}, {0, 0, 2, 1}},
         // No overflow, whatever the area.
         AreaCase{"HugeArea", 4, {100, 60}, {0, 0, Most, Most}, {0, 0, 100, 60}, {0, 0, 25, 15}}),
     [](const testing::TestParamInfo<AreaCase>& info) { return info.param.Name; });
 
-struct PlaceCase {
-  const char* Name;
-  int32_t Scale;
-  double PerPoint;
-  double X;  // in window units
-  double Y;
-  Point Frame;
-};
-
-class DeviceGeometryPlaceTest : public testing::TestWithParam<PlaceCase> {};
-
-TEST_P(DeviceGeometryPlaceTest, FindsTheFramePixelUnderAPlace) {
-  const PlaceCase& c = GetParam();
-  EXPECT_EQ(DeviceGeometry(c.Scale, c.PerPoint, {4000, 4000}).FramePointOf(c.X, c.Y), c.Frame);
+TEST(DeviceGeometry, FindsTheFramePixelUnderAPlace) {
+  struct Case {
+    const char* Name;
+    DeviceGeometry Geometry;
+    double X;  // in window units
+    double Y;
+    Point Frame;
+  };
+  constexpr Size Device{4000, 4000};
+  const Case cases[] = {
+      {"ScaleOne", {1, 1.0, Device}, 10.9, 0.0, {10, 0}},
+      {"ScaleTwo", {2, 1.0, Device}, 11.0, 3.99, {5, 1}},
+      {"ScaleThreeLastBlock", {3, 1.0, Device}, 1595.5, 1532.9, {531, 510}},
+      {"ScaleFour", {4, 1.0, Device}, 7.99, 8.0, {1, 2}},
+      // Logical units: 10.4 units at 1.5 are device pixel 15, of block 7.
+      {"OneAndAHalf", {2, 1.5, Device}, 10.4, 0.7, {7, 0}},
+      {"OneAndAQuarter", {1, 1.25, Device}, 1.6, 3.2, {2, 4}},
+      {"OneAndThreeQuarters", {2, 1.75, Device}, 607.9, 583.9, {531, 510}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.Geometry.FramePointOf(c.X, c.Y), c.Frame) << c.Name;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeviceGeometryPlaceTest,
-    testing::Values(PlaceCase{"ScaleOne", 1, 1.0, 10.9, 0.0, {10, 0}},
-                    PlaceCase{"ScaleTwo", 2, 1.0, 11.0, 3.99, {5, 1}},
-                    PlaceCase{"ScaleThreeLastBlock", 3, 1.0, 1595.5, 1532.9, {531, 510}},
-                    PlaceCase{"ScaleFour", 4, 1.0, 7.99, 8.0, {1, 2}},
-                    // Logical units: 10.4 units at 1.5 are device pixel 15, of block 7.
-                    PlaceCase{"OneAndAHalf", 2, 1.5, 10.4, 0.7, {7, 0}},
-                    PlaceCase{"OneAndAQuarter", 1, 1.25, 1.6, 3.2, {2, 4}},
-                    PlaceCase{"OneAndThreeQuarters", 2, 1.75, 607.9, 583.9, {531, 510}}),
-    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.Name; });
 
 // PackArea writes the whole blocks and the parts of the cut ones, nothing past the window.
 class PackAreaTest : public testing::Test {

@@ -7,16 +7,17 @@
 
 namespace platform {
 
-// The canvas's box and margins in CSS pixels (as the page's style takes them), its scale, and
-// the device pixels of the box, of which the blocks take the top-left `Scale` times the window.
+// The canvas's scale, the device pixels of its box (of which the blocks take the top-left
+// `Scale` times the window), and the box and its margins in CSS pixels, as the page's style
+// takes them.
 struct CanvasFit {
   int32_t Scale = 1;
+  Size Box;
   double CssWidth = 0.0;
   double CssHeight = 0.0;
   // Before and after the box, left and right, top and bottom.
   double MarginX = 0.0;
   double MarginY = 0.0;
-  Size Box;
   friend bool operator==(const CanvasFit&, const CanvasFit&) = default;
 };
 

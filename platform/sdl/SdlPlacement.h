@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Whether a window manager has framed the window yet (it does once the window is shown).
+enum class Framed { NotYet, Yes };
+
 // The frame a window manager adds around the client area, in window units.
 struct Borders {
   int32_t Top = 0;
@@ -30,9 +33,6 @@ Size RoomLeft(const std::optional<Rect>& usable, const Borders& frame);
 // `frame`: the framed window centred in `usable` where it fits, and where it does not, its
 // top-left corner, and so its title bar, on the screen.
 Point CentredPlace(const Rect& usable, const Borders& frame, Size window);
-
-// Whether a window manager has framed the window yet (it does once the window is shown).
-enum class Framed { NotYet, Yes };
 
 // Moves the window, of `made` window units as the program made it, to its CentredPlace.
 void PlaceWindow(SDL_Window* window, Size made, Framed framed);

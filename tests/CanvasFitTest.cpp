@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace platform {
 namespace {
 
@@ -58,6 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Quarter CSS pixels where no whole one is near; no margin is exact.
         FitCase{"QuarterPixels", Uneven, 800, 800, {1, {561, 528}, 556.75, 524, 0, 0}}),
     [](const testing::TestParamInfo<FitCase>& info) { return info.param.Name; });
+
+TEST(CanvasPixels, TakesTheBrowsersCountOfTheBoxWhereItAgreesWithTheLayout) {
+  // Blocks of 2 at a ratio of 3 in a box of 355 x 341 CSS pixels, 1065 x 1023 device pixels.
+  const CanvasFit fit = FitCanvas(Client, 3.0, 400, 900, Margin);
+  ASSERT_EQ(fit.Box, (Size{1065, 1023}));
+  struct Case {
+    const char* Name;
+    std::optional<Size> DeviceBox;
+    double CssWidth;  // the box as the browser laid it out
+    double CssHeight;
+    Size Expected;
+  };
+  const Case cases[] = {
+      {"NoCount", std::nullopt, 355, 341, {1065, 1023}},
+      {"TheSame", Size{1065, 1023}, 355, 341, {1065, 1023}},
+      {"OneMore", Size{1066, 1024}, 355.25, 341.25, {1066, 1024}},
+      // Never less than the blocks, whatever the browser counts.
+      {"FewerThanTheBlocks", Size{1063, 1021}, 354.5, 340.5, {1064, 1022}},
+      // An emulated ratio is not in the browser's count: the fitted box.
+      {"Emulated", Size{355, 341}, 355, 341, {1065, 1023}},
+      {"OffByOneInHeight", Size{1065, 1022}, 355, 341.34, {1065, 1023}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CanvasPixels(fit, Client, c.DeviceBox, c.CssWidth, c.CssHeight, 3.0), c.Expected)
+        << c.Name;
+  }
+}
 
 }  // namespace
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include <optional>
+
 #include "platform/core/CanvasFit.h"
 
 namespace platform {
@@ -16,15 +18,14 @@ constexpr int32_t MarginCssPixels = 16;
 
 // clang-format off
 
-// The page reports its viewport and pixel ratio; the fit is the program's (FitCanvas), and the
-// page shows the canvas as it says. Where the browser reports the box's size in device pixels
-// (device-pixel-content-box) and it agrees with the layout (an emulated pixel ratio is not in
-// it), the canvas has that size.
+// The page reports its viewport, its pixel ratio and the canvas's box as the browser laid it out;
+// the fit and the canvas's pixels are the program's (FitCanvas, CanvasPixels), and the page
+// shows the canvas as they say.
 //
 // Any change of the canvas's pixel size clears it; the program is then called to draw it all
 // again.
-EM_JS(int, JsSetUpCanvas, (int width, int height, intptr_t fitter, intptr_t changed,
-                           void* changedContext), {
+EM_JS(int, JsSetUpCanvas, (int width, int height, intptr_t fitter, intptr_t sizer,
+                           intptr_t changed, void* changedContext), {
   var canvas = document.querySelector('#canvas');
   var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
   if (!context) return 0;
@@ -37,22 +38,11 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, intptr_t fitter, intptr_t chan
   Module.maskedSpriteCanvas = state;
   var ratioQuery = null;
   var layOut = function() {
-    var ratio = window.devicePixelRatio || 1;
-    var pixelsWidth = state.boxWidth, pixelsHeight = state.boxHeight;
     var box = state.deviceBox;
     var rect = canvas.getBoundingClientRect();
-    if (box && Math.abs(box[0] - rect.width * ratio) < 1 &&
-        Math.abs(box[1] - rect.height * ratio) < 1) {
-      pixelsWidth = Math.max(box[0], width * state.scale);
-      pixelsHeight = Math.max(box[1], height * state.scale);
-    }
-    if (canvas.width === pixelsWidth && canvas.height === pixelsHeight &&
-        state.shownScale === state.scale) return;
-    canvas.width = pixelsWidth;
-    canvas.height = pixelsHeight;
-    state.shownScale = state.scale;
-    state.image = null;
-    if (state.changed) state.changed();
+    wasmTable.get(sizer)(width, height, state.scale, state.boxWidth, state.boxHeight, box ? 1 : 0,
+                         box ? box[0] : 0, box ? box[1] : 0, rect.width, rect.height,
+                         window.devicePixelRatio || 1);
   };
   state.layOut = layOut;
   var fit = function() {
@@ -112,6 +102,19 @@ EM_JS(void, JsShowFit, (int scale, double cssWidth, double cssHeight, double mar
   state.boxWidth = boxWidth;
   state.boxHeight = boxHeight;
   state.layOut();
+});
+
+// Gives the canvas the pixels CanvasPixels counted.
+EM_JS(void, JsShowCanvasPixels, (int pixelsWidth, int pixelsHeight), {
+  var state = Module.maskedSpriteCanvas;
+  var canvas = state.canvas;
+  if (canvas.width === pixelsWidth && canvas.height === pixelsHeight &&
+      state.shownScale === state.scale) return;
+  canvas.width = pixelsWidth;
+  canvas.height = pixelsHeight;
+  state.shownScale = state.scale;
+  state.image = null;
+  if (state.changed) state.changed();
 });
 
 EM_JS(void, JsStopCanvasCallbacks, (), {
@@ -181,11 +184,27 @@ void FitToViewport(int32_t width, int32_t height, double ratio, double viewWidth
             fit.Box.Height);
 }
 
+// Called by the page whenever the canvas's box may have changed, with the fit it was last given
+// (`scale`, `boxWidth` x `boxHeight` device pixels) and the box as the browser laid it out.
+void SizeCanvas(int32_t width, int32_t height, int32_t scale, int32_t boxWidth, int32_t boxHeight,
+                int32_t hasDeviceBox, int32_t deviceWidth, int32_t deviceHeight, double cssWidth,
+                double cssHeight, double ratio) {
+  CanvasFit fit;
+  fit.Scale = scale;
+  fit.Box = {boxWidth, boxHeight};
+  const Size pixels = CanvasPixels(
+      fit, {width, height},
+      hasDeviceBox != 0 ? std::optional<Size>(Size{deviceWidth, deviceHeight}) : std::nullopt,
+      cssWidth, cssHeight, ratio);
+  JsShowCanvasPixels(pixels.Width, pixels.Height);
+}
+
 }  // namespace
 
 bool SetUpCanvas(int32_t width, int32_t height, void (*changed)(void*), void* context) {
   return JsSetUpCanvas(width, height, reinterpret_cast<intptr_t>(FitToViewport),
-                       reinterpret_cast<intptr_t>(changed), context) != 0;
+                       reinterpret_cast<intptr_t>(SizeCanvas), reinterpret_cast<intptr_t>(changed),
+                       context) != 0;
 }
 
 void StopCanvasCallbacks() {

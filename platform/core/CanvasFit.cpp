@@ -17,6 +17,9 @@ constexpr int32_t MostExtraPixels = 64;
 constexpr double Exact = 1e-6;
 // The parts of a CSS pixel tried after whole ones.
 constexpr int32_t QuarterParts = 4;
+// How far, in device pixels, the browser's count of the box may be from its layout and still
+// be taken.
+constexpr double AgreesWithin = 1.0;
 // Pixel ratios beyond this are taken for malformed reports: no browser zooms so far.
 constexpr double MostRatio = 64.0;
 
@@ -83,6 +86,16 @@ CanvasFit FitCanvas(Size window, double ratio, double viewWidth, double viewHeig
   fit.MarginY = Margin(ratio, marginCss, viewHeight, fit.CssHeight);
   fit.Box = {Rounded(fit.CssWidth * ratio), Rounded(fit.CssHeight * ratio)};
   return fit;
+}
+
+Size CanvasPixels(const CanvasFit& fit, Size window, const std::optional<Size>& deviceBox,
+                  double cssWidth, double cssHeight, double ratio) {
+  if (deviceBox && std::abs(deviceBox->Width - cssWidth * ratio) < AgreesWithin &&
+      std::abs(deviceBox->Height - cssHeight * ratio) < AgreesWithin) {
+    return {std::max(deviceBox->Width, window.Width * fit.Scale),
+            std::max(deviceBox->Height, window.Height * fit.Scale)};
+  }
+  return fit.Box;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/Geometry.h"
 
@@ -45,5 +46,13 @@ struct CanvasFit {
 // 512 tall, and the column or row after the blocks has the page's background.
 CanvasFit FitCanvas(Size window, double ratio, double viewWidth, double viewHeight,
                     int32_t marginCss);
+
+// The canvas's pixels for a box fitted as `fit` says and laid out by the browser `cssWidth` x
+// `cssHeight` CSS pixels at `ratio`: where the browser reports the box's size in device pixels
+// (`deviceBox`, from device-pixel-content-box) and it agrees with that layout (an emulated pixel
+// ratio is not in it), the canvas has that size, yet never less than the blocks; else the
+// fitted box.
+Size CanvasPixels(const CanvasFit& fit, Size window, const std::optional<Size>& deviceBox,
+                  double cssWidth, double cssHeight, double ratio);
 
 }  // namespace platform

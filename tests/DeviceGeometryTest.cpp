@@ -20,6 +20,7 @@ constexpr Size Client{532, 511};
 // A Wayland scale in the protocol's 1/120 steps (123/120), at which 60 units are 61.49999...
 // device pixels in doubles, and SDL and the compositor make a buffer of 62.
 constexpr double StepScale = 123.0 / 120.0;
+constexpr int32_t Most32 = std::numeric_limits<int32_t>::max();
 // A scale of 121/120: whole only every 120 units, more than PointsFor looks past the fewest.
 constexpr double RarelyWhole = 121.0 / 120.0;
 
@@ -85,6 +86,36 @@ INSTANTIATE_TEST_SUITE_P(
                     // No whole number near: the fewest that hold them.
                     PointsCase{"RarelyWhole", RarelyWhole, 1064, 1055, 1064}),
     [](const testing::TestParamInfo<PointsCase>& info) { return info.param.Name; });
+
+TEST(PixelsWithin, RoundsTheRoomDown) {
+  struct Case {
+    int32_t Points;
+    double PerPoint;
+    int32_t Pixels;
+  };
+  const Case cases[] = {
+      {1366, 1.0, 1366},
+      {1079, 1.5, 1618},
+      {1000, 1.25, 1250},
+      {1, 1.75, 1},
+      // A frame larger than the screen leaves less than no room.
+      {-5, 1.5, -8},
+      // Held to 32 bits, whatever a malformed scale gives.
+      {Most32, 2.0, Most32},
+      {-Most32, 2.0, std::numeric_limits<int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PixelsWithin(c.Points, c.PerPoint), c.Pixels) << c.Points << " at " << c.PerPoint;
+  }
+}
+
+TEST(WindowPointsFor, GivesEachSideTheUnitsOfWholePixelsThatHoldItsBlocks) {
+  EXPECT_EQ(WindowPointsFor(Client, 1, 1.0), Client);
+  EXPECT_EQ(WindowPointsFor(Client, 3, 1.0), (Size{1596, 1533}));
+  // 1064 x 1022 device pixels at 1.5 take 710 x 682 units, 1065 x 1023 device pixels.
+  EXPECT_EQ(WindowPointsFor(Client, 2, 1.5), (Size{710, 682}));
+  EXPECT_EQ(WindowPointsFor(Client, 1, 1.25), (Size{428, 412}));
+}
 
 struct WindowCase {
   const char* Name;

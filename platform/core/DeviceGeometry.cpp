@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -36,6 +37,16 @@ int32_t PointsFor(int32_t pixels, double perPoint) {
     if (std::abs(device - std::round(device)) < Whole) return points;
   }
   return fewest;
+}
+
+int32_t PixelsWithin(int32_t points, double perPoint) {
+  const double pixels = std::floor(points * perPoint);
+  return static_cast<int32_t>(std::clamp<double>(pixels, std::numeric_limits<int32_t>::min(),
+                                                 std::numeric_limits<int32_t>::max()));
+}
+
+Size WindowPointsFor(Size client, int32_t scale, double perPoint) {
+  return {PointsFor(client.Width * scale, perPoint), PointsFor(client.Height * scale, perPoint)};
 }
 
 DeviceGeometry::DeviceGeometry(int32_t scale, double perPoint, Size device)

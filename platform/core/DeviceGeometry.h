@@ -18,6 +18,14 @@ int32_t PixelsOf(int32_t points, double perPoint);
 // are a whole number of pixels, unless that takes many more than the fewest that hold them.
 int32_t PointsFor(int32_t pixels, double perPoint);
 
+// The whole device pixels within `points` window units (the room a window has), rounded down
+// and held to 32 bits.
+int32_t PixelsWithin(int32_t points, double perPoint);
+
+// The size in window units the program gives a window whose client area is `client` pixels at
+// `scale` (PointsFor each side).
+Size WindowPointsFor(Size client, int32_t scale, double perPoint);
+
 // A frame area in whole blocks of device pixels: `Frame` is the part of the area whose blocks
 // lie wholly on the device, `Device` the device pixels those blocks cover.
 struct ScaledArea {

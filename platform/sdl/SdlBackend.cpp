@@ -2,8 +2,6 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -189,8 +187,7 @@ class SdlBackend final : public Backend {
 
   // The window's size in window units at `scale`, as the program makes it.
   Size MadeSize(int32_t scale, double perPoint) const {
-    return {PointsFor(ClientSize_.Width * scale, perPoint),
-            PointsFor(ClientSize_.Height * scale, perPoint)};
+    return WindowPointsFor(ClientSize_, scale, perPoint);
   }
 
   // The room the client area has, in window units: what the window system says, else the
@@ -211,13 +208,10 @@ class SdlBackend final : public Backend {
   bool Rescale() {
     const double desktop = System_->DesktopScale(Window_);
     const double perPoint = System_->PixelsPerPoint(Window_);
-    const auto pixels = [perPoint](int points) {
-      return static_cast<int32_t>(
-          std::min<double>(std::floor(points * perPoint), std::numeric_limits<int32_t>::max()));
-    };
     const Size room = ClientRoom();
     const int32_t scale =
-        WholeScale(desktop, ClientSize_, {pixels(room.Width), pixels(room.Height)});
+        WholeScale(desktop, ClientSize_,
+                   {PixelsWithin(room.Width, perPoint), PixelsWithin(room.Height, perPoint)});
     if (scale == Geometry_.Scale() && perPoint == Geometry_.PerPoint()) {
       Remeasure();
       return false;

@@ -103,12 +103,9 @@ class BrowserBackend final : public Backend {
   // that covers all that changed since, so the two redraws of a tick with two arrows held are
   // one copy.
   void Present(const Image& frame, std::span<const Rect> areas) override {
-    const int32_t scale = Layout_.Scale;
-    const Rect shown =
-        Intersect(frame.Bounds(), {0, 0, std::min(Size_.Width, Layout_.Width / scale),
-                                   std::min(Size_.Height, Layout_.Height / scale)});
+    const Rect client = Intersect(frame.Bounds(), {0, 0, Size_.Width, Size_.Height});
     for (const Rect& area : areas) {
-      const Rect r = Intersect(area, shown);
+      const Rect r = Layout_.Geometry.WholeBlocks(Intersect(area, client)).Frame;
       if (r.Empty()) continue;
       Pack(frame, r);
       Pending_ = Union(Pending_, r);
@@ -158,8 +155,8 @@ class BrowserBackend final : public Backend {
   // PixelPacker can do this for any layout; this one loop for the one layout is several times
   // faster, and the present is what the page spends most on.)
   void Pack(const Image& frame, const Rect& area) {
-    const int32_t scale = Layout_.Scale;
-    const size_t pitch = static_cast<size_t>(Layout_.Width);
+    const int32_t scale = Layout_.Geometry.Scale();
+    const size_t pitch = static_cast<size_t>(Layout_.Geometry.Device().Width);
     const size_t rowPixels = static_cast<size_t>(area.Width) * scale;
     for (int32_t y = area.Y; y < area.Bottom(); ++y) {
       const Color* from = frame.Row(y) + area.X;
@@ -183,18 +180,16 @@ class BrowserBackend final : public Backend {
   // clears the canvas, and the window is then drawn again, all of it.
   void TakeLayout() {
     Layout_ = CurrentLayout();
-    Pixels_.assign(static_cast<size_t>(Layout_.Width) * Layout_.Height, Layout_.Background);
+    const Size device = Layout_.Geometry.Device();
+    Pixels_.assign(static_cast<size_t>(device.Width) * device.Height, Layout_.Background);
     Pending_ = {};
     PendingPresents_ = 0;
   }
 
   void PutPending() {
     if (Pending_.Empty()) return;
-    const int32_t scale = Layout_.Scale;
-    ShowChanged(
-        Bytes(),
-        {Pending_.X * scale, Pending_.Y * scale, Pending_.Width * scale, Pending_.Height * scale},
-        PendingPresents_);
+    // Whole blocks only were packed, so nothing of them is cut.
+    ShowChanged(Bytes(), Layout_.Geometry.DeviceArea(Pending_), PendingPresents_);
     Pending_ = {};
     PendingPresents_ = 0;
   }

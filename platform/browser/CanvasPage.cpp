@@ -5,6 +5,10 @@
 
 #include <emscripten.h>
 
+#include <optional>
+
+#include "platform/core/CanvasFit.h"
+
 namespace platform {
 
 namespace {
@@ -14,33 +18,14 @@ constexpr int32_t MarginCssPixels = 16;
 
 // clang-format off
 
-// The client area has the program's size whatever the page does. The scale follows the page:
-// the largest whole number of device pixels per pixel, up to the device pixel ratio rounded
-// (1.5 up to 2, as on the desktop), that fits the visual viewport's width, and its height where
-// any fits there; the margins around the canvas give way to the blocks (a phone 393 CSS pixels
-// wide at a ratio of 2.75 has 1080 device pixels, room for blocks of 2 but not for them and
-// the margins too). The viewport is taken at the page's own scale, so a pinch zoom enlarges
-// the blocks rather than making them smaller.
-//
-// The browser is not asked to enlarge the picture: the canvas has a pixel for each device pixel
-// of its box and the program draws the blocks itself, so that the browser only has to show it
-// one to one. For that the box must be a whole number of device pixels in the browser's own
-// layout, which counts in fractions of a CSS pixel (Chromium's 64ths, Firefox's 60ths): at a
-// ratio of 3, 1064 device pixels are 354.67 CSS pixels, which Chromium lays out as 354.66,
-// and then shows the canvas a little shrunk, a device pixel off in every other tile; and
-// Chromium's emulation of a pixel ratio shows a box of 255.5 CSS pixels (511 device pixels at
-// 2) as 256 CSS pixels scaled. So the box, and the margins before it, are made the fewest
-// device pixels from what they need up that are a whole number of CSS pixels (or, where none
-// is near, of quarter CSS pixels): at a ratio of 3 the canvas is 1065 device pixels wide, at 2
-// with blocks of 1 it is 512 tall, and the column or row after the blocks has the page's
-// background. Where the browser reports the box's size in device pixels
-// (device-pixel-content-box) and it agrees with the layout (an emulated pixel ratio is not in
-// it), the canvas has that size.
+// The page reports its viewport, its pixel ratio and the canvas's box as the browser laid it out;
+// the fit and the canvas's pixels are the program's (FitCanvas, CanvasPixels), and the page
+// shows the canvas as they say.
 //
 // Any change of the canvas's pixel size clears it; the program is then called to draw it all
 // again.
-EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t changed,
-                           void* changedContext), {
+EM_JS(int, JsSetUpCanvas, (int width, int height, intptr_t fitter, intptr_t sizer,
+                           intptr_t changed, void* changedContext), {
   var canvas = document.querySelector('#canvas');
   var context = canvas && canvas.getContext ? canvas.getContext('2d', {alpha: false}) : null;
   if (!context) return 0;
@@ -52,77 +37,19 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
                image: null, pixels: 0, shownScale: 0, changed: null, presents: 0};
   Module.maskedSpriteCanvas = state;
   var ratioQuery = null;
-  // How many device pixels a box may take beyond what it needs to be exact: the canvas has the
-  // page's background there.
-  var MostExtraPixels = 64;
   var layOut = function() {
-    var ratio = window.devicePixelRatio || 1;
-    var pixelsWidth = state.boxWidth, pixelsHeight = state.boxHeight;
     var box = state.deviceBox;
     var rect = canvas.getBoundingClientRect();
-    if (box && Math.abs(box[0] - rect.width * ratio) < 1 &&
-        Math.abs(box[1] - rect.height * ratio) < 1) {
-      pixelsWidth = Math.max(box[0], width * state.scale);
-      pixelsHeight = Math.max(box[1], height * state.scale);
-    }
-    if (canvas.width === pixelsWidth && canvas.height === pixelsHeight &&
-        state.shownScale === state.scale) return;
-    canvas.width = pixelsWidth;
-    canvas.height = pixelsHeight;
-    state.shownScale = state.scale;
-    state.image = null;
-    if (state.changed) state.changed();
+    wasmTable.get(sizer)(width, height, state.scale, state.boxWidth, state.boxHeight, box ? 1 : 0,
+                         box ? box[0] : 0, box ? box[1] : 0, rect.width, rect.height,
+                         window.devicePixelRatio || 1);
   };
+  state.layOut = layOut;
   var fit = function() {
     var ratio = window.devicePixelRatio || 1;
     var view = window.visualViewport;
-    var viewWidth = view ? view.width * view.scale : window.innerWidth;
-    var viewHeight = view ? view.height * view.scale : window.innerHeight;
-    // `n` device pixels in CSS pixels if that is a whole number of `parts` of them (of CSS
-    // pixels themselves by default), which every browser lays out exactly; else null.
-    var exactly = function(n, parts) {
-      var q = n / ratio * (parts || 1);
-      return Math.abs(q - Math.round(q)) < 1e-6 ? Math.round(q) / (parts || 1) : null;
-    };
-    // The fewest device pixels from `least` up that are whole CSS pixels, or else whole quarter
-    // ones, in CSS pixels; `least` itself where neither is near.
-    var box = function(least) {
-      for (var parts = 1; parts <= 4; parts *= 4) {
-        for (var n = least; n < least + MostExtraPixels; ++n) {
-          if (exactly(n, parts) !== null) return exactly(n, parts);
-        }
-      }
-      return least / ratio;
-    };
-    // The largest scale up to the ratio rounded whose blocks fit in `room` CSS pixels.
-    var fits = function(room, size) {
-      for (var k = Math.max(1, Math.round(ratio)); k >= 1; --k) {
-        if (box(size * k) <= room) return k;
-      }
-      return 0;
-    };
-    var scale = Math.max(1, fits(viewWidth, width));
-    if (fits(viewHeight, height) >= 1) scale = Math.min(scale, fits(viewHeight, height));
-    var cssWidth = box(width * scale), cssHeight = box(height * scale);
-    // The margins give way to the blocks: the most exact room up to the margin wanted that
-    // leaves the box whole in view with as much after it, or else before it only (all of it
-    // where even the box alone does not fit).
-    var margin = function(room, size) {
-      for (var sides = 2; sides >= 1; --sides) {
-        for (var n = Math.round(marginCss * ratio); n > 0; --n) {
-          var m = exactly(n);
-          if (m !== null && (size + sides * m <= room || size > room)) return m;
-        }
-      }
-      return 0;
-    };
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
-    canvas.style.margin = margin(viewHeight, cssHeight) + 'px ' + margin(viewWidth, cssWidth) + 'px';
-    state.scale = scale;
-    state.boxWidth = Math.round(cssWidth * ratio);
-    state.boxHeight = Math.round(cssHeight * ratio);
-    layOut();
+    wasmTable.get(fitter)(width, height, ratio, view ? view.width * view.scale : window.innerWidth,
+                          view ? view.height * view.scale : window.innerHeight);
     // A zoom, or the window moved to another screen, changes the ratio; not every browser
     // tells that by a resize.
     if (ratioQuery) ratioQuery.removeEventListener('change', fit);
@@ -161,6 +88,33 @@ EM_JS(int, JsSetUpCanvas, (int width, int height, int marginCss, intptr_t change
   // The program takes the first layout itself, as it makes the window.
   state.changed = function() { wasmTable.get(changed)(changedContext); };
   return 1;
+});
+
+// Shows the canvas as FitCanvas fitted it.
+EM_JS(void, JsShowFit, (int scale, double cssWidth, double cssHeight, double marginX,
+                        double marginY, int boxWidth, int boxHeight), {
+  var state = Module.maskedSpriteCanvas;
+  var canvas = state.canvas;
+  canvas.style.width = cssWidth + 'px';
+  canvas.style.height = cssHeight + 'px';
+  canvas.style.margin = marginY + 'px ' + marginX + 'px';
+  state.scale = scale;
+  state.boxWidth = boxWidth;
+  state.boxHeight = boxHeight;
+  state.layOut();
+});
+
+// Gives the canvas the pixels CanvasPixels counted.
+EM_JS(void, JsShowCanvasPixels, (int pixelsWidth, int pixelsHeight), {
+  var state = Module.maskedSpriteCanvas;
+  var canvas = state.canvas;
+  if (canvas.width === pixelsWidth && canvas.height === pixelsHeight &&
+      state.shownScale === state.scale) return;
+  canvas.width = pixelsWidth;
+  canvas.height = pixelsHeight;
+  state.shownScale = state.scale;
+  state.image = null;
+  if (state.changed) state.changed();
 });
 
 EM_JS(void, JsStopCanvasCallbacks, (), {
@@ -222,10 +176,34 @@ EM_JS(void, JsShowChanged,
 
 // clang-format on
 
+// Called by the page whenever its viewport or pixel ratio may have changed.
+void FitToViewport(int32_t width, int32_t height, double ratio, double viewWidth,
+                   double viewHeight) {
+  const CanvasFit fit = FitCanvas({width, height}, ratio, viewWidth, viewHeight, MarginCssPixels);
+  JsShowFit(fit.Scale, fit.CssWidth, fit.CssHeight, fit.MarginX, fit.MarginY, fit.Box.Width,
+            fit.Box.Height);
+}
+
+// Called by the page whenever the canvas's box may have changed, with the fit it was last given
+// (`scale`, `boxWidth` x `boxHeight` device pixels) and the box as the browser laid it out.
+void SizeCanvas(int32_t width, int32_t height, int32_t scale, int32_t boxWidth, int32_t boxHeight,
+                int32_t hasDeviceBox, int32_t deviceWidth, int32_t deviceHeight, double cssWidth,
+                double cssHeight, double ratio) {
+  CanvasFit fit;
+  fit.Scale = scale;
+  fit.Box = {boxWidth, boxHeight};
+  const Size pixels = CanvasPixels(
+      fit, {width, height},
+      hasDeviceBox != 0 ? std::optional<Size>(Size{deviceWidth, deviceHeight}) : std::nullopt,
+      cssWidth, cssHeight, ratio);
+  JsShowCanvasPixels(pixels.Width, pixels.Height);
+}
+
 }  // namespace
 
 bool SetUpCanvas(int32_t width, int32_t height, void (*changed)(void*), void* context) {
-  return JsSetUpCanvas(width, height, MarginCssPixels, reinterpret_cast<intptr_t>(changed),
+  return JsSetUpCanvas(width, height, reinterpret_cast<intptr_t>(FitToViewport),
+                       reinterpret_cast<intptr_t>(SizeCanvas), reinterpret_cast<intptr_t>(changed),
                        context) != 0;
 }
 
@@ -236,9 +214,7 @@ void StopCanvasCallbacks() {
 CanvasLayout CurrentLayout() {
   int32_t layout[4] = {};
   JsCurrentLayout(layout);
-  return {.Scale = layout[0],
-          .Width = layout[1],
-          .Height = layout[2],
+  return {.Geometry = DeviceGeometry(layout[0], 1.0, {layout[1], layout[2]}),
           .Background = static_cast<uint32_t>(layout[3])};
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/core/DeviceGeometry.h"
 #include "platform/core/Geometry.h"
 
 namespace platform {
@@ -10,14 +11,12 @@ namespace platform {
 // The canvas the window is drawn on, as a selector for Emscripten's HTML5 API.
 inline constexpr const char* CanvasSelector = "#canvas";
 
-// How the canvas shows the window: each pixel as a `Scale` x `Scale` block, drawn by the
-// program from the top-left corner of a canvas of `Width` x `Height` pixels, one for each
-// device pixel of its box, which can be a little larger than the blocks; the rest has the
+// How the canvas shows the window: each pixel as a block of the geometry's scale, drawn by the
+// program from the top-left corner of a canvas with a pixel for each device pixel of its box
+// (the geometry's device size), which can be a little larger than the blocks; the rest has the
 // pixel value `Background`.
 struct CanvasLayout {
-  int32_t Scale = 1;
-  int32_t Width = 0;
-  int32_t Height = 0;
+  DeviceGeometry Geometry;
   uint32_t Background = 0;
 };
 

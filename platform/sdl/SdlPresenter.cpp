@@ -15,21 +15,14 @@ std::string SdlReason() {
   return reason != nullptr && *reason != '\0' ? Printable(reason) : "SDL gave no reason";
 }
 
-ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target) {
-  const Rect fits{0, 0, target.Width / scale, target.Height / scale};
-  const Rect frame = Intersect(area, fits);
-  return {frame, {frame.X * scale, frame.Y * scale, frame.Width * scale, frame.Height * scale}};
-}
-
-Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area, int32_t scale,
-              Size target, uint8_t* pixels, ptrdiff_t pitch) {
+Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area,
+              const DeviceGeometry& geometry, uint8_t* pixels, ptrdiff_t pitch) {
+  const int32_t scale = geometry.Scale();
   const Rect inFrame = Intersect(area, frame.Bounds());
-  const Rect device = Intersect(
-      {inFrame.X * scale, inFrame.Y * scale, inFrame.Width * scale, inFrame.Height * scale},
-      {0, 0, target.Width, target.Height});
+  const Rect device = geometry.DeviceArea(inFrame);
   if (device.Empty()) return {};
   const int bytes = packer.BytesPerPixel();
-  const ScaledArea whole = ScaleArea(inFrame, scale, target);
+  const ScaledArea whole = geometry.WholeBlocks(inFrame);
   if (!whole.Frame.Empty()) {
     packer.Pack(frame, whole.Frame, scale,
                 pixels + whole.Device.Y * pitch + static_cast<ptrdiff_t>(whole.Device.X) * bytes,
@@ -68,7 +61,8 @@ class SurfacePresenter final : public SdlPresenter {
   SurfacePresenter(SDL_Window* window, SDL_PixelFormat format, PixelPacker packer)
       : Window_(window), Format_(format), Packer_(packer) {}
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale, Size) override {
+  void Present(const Image& frame, std::span<const Rect> areas,
+               const DeviceGeometry& geometry) override {
     // SDL keeps the surface until the window's size changes, and makes a new one then.
     SDL_Surface* surface = SDL_GetWindowSurface(Window_);
     if (surface == nullptr) throw DrawError(SdlReason());
@@ -82,9 +76,13 @@ class SurfacePresenter final : public SdlPresenter {
       Format_ = surface->format;
     }
     if (SDL_MUSTLOCK(surface) && !SDL_LockSurface(surface)) throw DrawError(SdlReason());
+    // SDL sizes its framebuffer itself: the window's device size on X11 and Windows, its own
+    // pixel size on Wayland, which at a fractional scale can differ. What is written stays
+    // inside the framebuffer.
+    const DeviceGeometry target(geometry.Scale(), geometry.PerPoint(), {surface->w, surface->h});
     Rects_.clear();
     for (const Rect& area : areas) {
-      const Rect device = PackArea(Packer_, frame, area, scale, {surface->w, surface->h},
+      const Rect device = PackArea(Packer_, frame, area, target,
                                    static_cast<uint8_t*>(surface->pixels), surface->pitch);
       if (!device.Empty()) Rects_.push_back({device.X, device.Y, device.Width, device.Height});
     }

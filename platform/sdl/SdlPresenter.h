@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/DeviceGeometry.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Image.h"
 #include "platform/core/PixelPacker.h"
@@ -18,11 +19,10 @@ namespace platform {
 class SdlPresenter {
  public:
   virtual ~SdlPresenter() = default;
-  // Shows `areas` of `frame`, each frame pixel as a `scale` x `scale` block of device pixels, in
-  // a window of `device` pixels (as the window system counts them). Throws DrawError when the
-  // window system fails while it draws (a lost connection).
-  virtual void Present(const Image& frame, std::span<const Rect> areas, int32_t scale,
-                       Size device) = 0;
+  // Shows `areas` of `frame` as `geometry` lays them on the window's device pixels. Throws
+  // DrawError when the window system fails while it draws (a lost connection).
+  virtual void Present(const Image& frame, std::span<const Rect> areas,
+                       const DeviceGeometry& geometry) = 0;
 };
 
 class DrawError : public std::runtime_error {
@@ -48,19 +48,11 @@ std::string SdlReason();
 // direct-colour format.
 PresenterResult MakeSurfacePresenter(SDL_Window* window);
 
-// The device-pixel rectangle of a frame area, and the part of the area that fits inside
-// `target` device pixels: blocks that would reach past its edge are left out.
-struct ScaledArea {
-  Rect Frame;
-  Rect Device;
-};
-ScaledArea ScaleArea(const Rect& area, int32_t scale, Size target);
-
-// Writes `area` of `frame` in `scale` x `scale` blocks into `pixels` (`target` device pixels,
-// `pitch` bytes a row): the whole blocks, and where a window is not a whole number of blocks
-// (a fractional desktop scale), the parts of the blocks its right and bottom edges cut. Returns
-// the device rectangle written, empty when nothing of the area is inside.
-Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area, int32_t scale,
-              Size target, uint8_t* pixels, ptrdiff_t pitch);
+// Writes `area` of `frame` in blocks into `pixels` (laid out as `geometry` says, `pitch` bytes a
+// row): the whole blocks, and where a window is not a whole number of blocks (a fractional
+// desktop scale), the parts of the blocks its right and bottom edges cut. Returns the device
+// rectangle written, empty when nothing of the area is inside.
+Rect PackArea(const PixelPacker& packer, const Image& frame, const Rect& area,
+              const DeviceGeometry& geometry, uint8_t* pixels, ptrdiff_t pitch);
 
 }  // namespace platform

@@ -62,16 +62,15 @@ class WaylandPresenter final : public SdlPresenter {
   // The queue and wl_shm are the window system's (WaylandGlobals).
   ~WaylandPresenter() override { DropBuffers(); }
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale,
-               Size device) override {
+  void Present(const Image& frame, std::span<const Rect> areas,
+               const DeviceGeometry& geometry) override {
     // The buffer is the window's size in device pixels, which the compositor shows 1:1 where it
     // offers viewports (SDL sets the surface's viewport to the window's logical size); at a
     // fractional scale that is a size SDL's own pixel size may not match.
-    if (device != Size_ || scale != Scale_) {
+    if (geometry.Device() != Geometry_.Device() || geometry.Scale() != Geometry_.Scale()) {
       DropBuffers();
-      Size_ = device;
-      Scale_ = scale;
     }
+    Geometry_ = geometry;
     wl_display_dispatch_queue_pending(Display_, Queue_);
     for (const Rect& area : areas) {
       for (Buffer& b : Buffers_) b.Stale.Add(area);
@@ -81,9 +80,9 @@ class WaylandPresenter final : public SdlPresenter {
     // program; what changed stays stale in every buffer.
     if (free == nullptr) return;
     Buffer& buffer = *free;
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Geometry_.Device().Width) * BytesPerPixel;
     for (const Rect& stale : buffer.Stale.Rects()) {
-      PackArea(Packer_, frame, stale, Scale_, Size_, buffer.Pixels, pitch);
+      PackArea(Packer_, frame, stale, Geometry_, buffer.Pixels, pitch);
     }
     buffer.Stale.Clear();
     wl_surface_attach(Surface_, buffer.Handle, 0, 0);
@@ -105,13 +104,11 @@ class WaylandPresenter final : public SdlPresenter {
       return;
     }
     if (buffer.Fresh) {
-      wl_surface_damage_buffer(Surface_, 0, 0, Size_.Width, Size_.Height);
+      wl_surface_damage_buffer(Surface_, 0, 0, Geometry_.Device().Width, Geometry_.Device().Height);
       return;
     }
     for (const Rect& area : areas) {
-      const Rect device =
-          Intersect({area.X * Scale_, area.Y * Scale_, area.Width * Scale_, area.Height * Scale_},
-                    {0, 0, Size_.Width, Size_.Height});
+      const Rect device = Geometry_.DeviceArea(area);
       if (!device.Empty()) {
         wl_surface_damage_buffer(Surface_, device.X, device.Y, device.Width, device.Height);
       }
@@ -156,8 +153,9 @@ class WaylandPresenter final : public SdlPresenter {
   }
 
   Buffer& MakeBuffer(const Image& frame) {
-    const ptrdiff_t pitch = static_cast<ptrdiff_t>(Size_.Width) * BytesPerPixel;
-    const size_t bytes = static_cast<size_t>(pitch) * Size_.Height;
+    const Size size = Geometry_.Device();
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(size.Width) * BytesPerPixel;
+    const size_t bytes = static_cast<size_t>(pitch) * size.Height;
     const int fd = memfd_create("masked-sprite", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) throw DrawError(Errno("cannot make a shared-memory buffer"));
     // The compositor maps the same memory: sealed, its size can no longer change under it.
@@ -175,7 +173,7 @@ class WaylandPresenter final : public SdlPresenter {
     }
     wl_shm_pool* pool = wl_shm_create_pool(Shm_, fd, static_cast<int32_t>(bytes));
     wl_buffer* handle = wl_shm_pool_create_buffer(
-        pool, 0, Size_.Width, Size_.Height, static_cast<int32_t>(pitch), WL_SHM_FORMAT_XRGB8888);
+        pool, 0, size.Width, size.Height, static_cast<int32_t>(pitch), WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     Buffer& b = Buffers_.emplace_back();
@@ -200,8 +198,8 @@ class WaylandPresenter final : public SdlPresenter {
   wl_surface* Surface_;
   wl_event_queue* Queue_;
   wl_shm* Shm_;
-  Size Size_;
-  int32_t Scale_ = 0;
+  // The geometry the buffers were made for.
+  DeviceGeometry Geometry_;
   // Buffers never move: the compositor's release events point at them.
   std::vector<Buffer> Buffers_;
   const PixelPacker Packer_ = PixelPacker::Direct(BytesPerPixel, 0xFF0000u, 0xFF00u, 0xFFu);

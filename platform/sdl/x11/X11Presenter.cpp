@@ -31,10 +31,8 @@ int BitsPerPixelOfDepth(Display* display, int depth) {
 
 class X11Presenter final : public SdlPresenter {
  public:
-  X11Presenter(SDL_Window* window, Display* display, Window id, Visual* visual, int depth,
-               PixelPacker packer)
-      : Window_(window),
-        Display_(display),
+  X11Presenter(Display* display, Window id, Visual* visual, int depth, PixelPacker packer)
+      : Display_(display),
         Id_(id),
         Visual_(visual),
         Depth_(depth),
@@ -44,26 +42,23 @@ class X11Presenter final : public SdlPresenter {
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
 
-  void Present(const Image& frame, std::span<const Rect> areas, int32_t scale, Size) override {
-    // The size SDL tracks from the server's configure events: no round trip per frame. A
-    // window destroyed meanwhile makes Xlib report BadDrawable, which the window system takes.
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSizeInPixels(Window_, &width, &height);
-    const Size device{width, height};
-    if (Packer_.CopiesRows() && scale == 1) {
+  void Present(const Image& frame, std::span<const Rect> areas,
+               const DeviceGeometry& geometry) override {
+    const Size device = geometry.Device();
+    if (Packer_.CopiesRows() && geometry.Scale() == 1) {
       // The frame's rows are the visual's pixels: Xlib reads each area out of the frame itself.
       const int pitch = frame.Pitch() * static_cast<int>(sizeof(Color));
-      const Rect fits = Intersect(frame.Bounds(), {0, 0, device.Width, device.Height});
       // Xlib only reads the pixels it sends; the image never writes to them.
       auto* pixels = reinterpret_cast<char*>(const_cast<Color*>(frame.Row(0)));
-      for (const Rect& area : areas) Put(pixels, frame.Size(), pitch, Intersect(area, fits));
+      for (const Rect& area : areas) {
+        Put(pixels, frame.Size(), pitch, Intersect(geometry.DeviceArea(area), frame.Bounds()));
+      }
     } else {
       const ptrdiff_t pitch =
           (static_cast<ptrdiff_t>(device.Width) * Packer_.BytesPerPixel() + 3) / 4 * 4;
       Buffer_.resize(static_cast<size_t>(pitch) * static_cast<size_t>(device.Height));
       for (const Rect& area : areas) {
-        const Rect written = PackArea(Packer_, frame, area, scale, device, Buffer_.data(), pitch);
+        const Rect written = PackArea(Packer_, frame, area, geometry, Buffer_.data(), pitch);
         Put(reinterpret_cast<char*>(Buffer_.data()), device, static_cast<int>(pitch), written);
       }
     }
@@ -86,7 +81,6 @@ class X11Presenter final : public SdlPresenter {
     XDestroyImage(image);
   }
 
-  SDL_Window* Window_;
   Display* Display_;
   Window Id_;
   Visual* Visual_;
@@ -120,8 +114,7 @@ PresenterResult MakeX11Presenter(SDL_Window* window) {
   const PixelPacker packer = PixelPacker::Direct(bits / 8, static_cast<uint32_t>(visual->red_mask),
                                                  static_cast<uint32_t>(visual->green_mask),
                                                  static_cast<uint32_t>(visual->blue_mask));
-  return {std::make_unique<X11Presenter>(window, display, id, visual, attributes.depth, packer),
-          {}};
+  return {std::make_unique<X11Presenter>(display, id, visual, attributes.depth, packer), {}};
 }
 
 }  // namespace platform

@@ -121,6 +121,9 @@ unpack_root() {
   [ -n "$archives" ] || { echo "error: unpack_root before use_archives_of" >&2; return 1; }
   mkdir -p "$root" "$archives/partial" || return 1
   tar --numeric-owner -C "$root" -xpf "$1" || return 1
+  # The root is thrown away at the end: dpkg need not wait for every file it writes to reach the
+  # disk, which makes an install several times slower while other work writes too.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/masked-sprite-unsafe-io" || return 1
   mount_root
 }
 

@@ -6,4 +6,9 @@ scripts/install-deps.sh test
 scripts/sdl3-deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# --build-only: everything but the tests (scripts/test-debian.sh --prepare --build).
+if [ "${1:-}" = --build-only ]; then
+  cmake --preset test && cmake --build --preset test
+  exit
+fi
 cmake --workflow --preset test

@@ -21,4 +21,6 @@ export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1 PUPPETEER_SKIP
     cp package-lock.json node_modules/.installed-from-lock
   fi
 )
+# --build-only: everything but the tests (scripts/test-debian.sh --prepare --build).
+[ "${1:-}" != --build-only ] || exit 0
 node tests/web/web-tests.js build-web

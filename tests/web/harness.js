@@ -256,12 +256,37 @@ function expectedFirstFrame() {
 
 // Holds `keys` down together for about `ms` milliseconds; resolves to the time they were held,
 // as the page saw it.
+// Holds `keys` for `ms` and returns how long the page saw them held. Meanwhile a timer of the
+// page's own, at the program's 10 ms and its rule for a late tick (the next one an interval after
+// the one due, or after now where that has passed), counts the ticks this browser's timers can
+// give: WebKit's, on a loaded machine, fire late often enough to give a fifth fewer than that.
+// holdKeys.ticks holds the count.
 async function holdKeys(page, keys, ms) {
-  const start = await page.evaluate(() => performance.now());
+  const start = await page.evaluate(() => {
+    const interval = 10;
+    const probe = {ticks: 0, running: true, due: performance.now() + interval};
+    const wake = () => {
+      if (!probe.running) return;
+      const now = performance.now();
+      if (now >= probe.due) {
+        probe.ticks += 1;
+        probe.due += interval;
+        if (probe.due <= now) probe.due = now + interval;
+      }
+      setTimeout(wake, Math.max(0, Math.ceil(probe.due - performance.now())));
+    };
+    window.__holdProbe = probe;
+    setTimeout(wake, interval);
+    return performance.now();
+  });
   for (const key of keys) await page.keyboard.down(key);
   await sleep(ms);
   for (const key of keys) await page.keyboard.up(key);
-  const end = await page.evaluate(() => performance.now());
+  const [end, ticks] = await page.evaluate(() => {
+    window.__holdProbe.running = false;
+    return [performance.now(), window.__holdProbe.ticks];
+  });
+  holdKeys.ticks = ticks;
   return end - start;
 }
 

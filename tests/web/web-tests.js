@@ -12,6 +12,10 @@ const buildDir = path.resolve(process.argv[2] || path.join(h.SourceDir, 'build-w
 const SpriteStart = {x: 110, y: 110};
 const HoldMs = 200;
 const StepsPerHold = {low: 15, high: 25};
+// The fewest steps a hold must give: StepsPerHold.low, or, where the browser's own timers gave
+// fewer ticks in the same hold (holdKeys.ticks), as many as they gave less the two the key
+// presses' latency can cost.
+const fewestSteps = (ticks) => Math.min(StepsPerHold.low, ticks - 2);
 const StepPixels = 10;
 // A pixel of each panel's border: the floor's, then the sprite panel's.
 const FloorBorder = {x: 8, y: 60};
@@ -213,13 +217,15 @@ async function withProgram(browser, url, body, viewport) {
         const after = findSprite(await h.grabCanvas(page));
         check(after, 'the sprite is not wholly in view after the move');
         const steps = (after.x - start.x) / StepPixels;
-        check(after.y === start.y && steps >= StepsPerHold.low && steps <= StepsPerHold.high,
-              `held ${held.toFixed(0)} ms, the sprite moved ${after.x - start.x}, ${after.y - start.y}`);
+        const ticks = h.holdKeys.ticks;
+        check(after.y === start.y && steps >= fewestSteps(ticks) && steps <= StepsPerHold.high,
+              `held ${held.toFixed(0)} ms (the page's own timer ticked ${ticks} times), ` +
+              `the sprite moved ${after.x - start.x}, ${after.y - start.y}`);
         await h.sleep(150);
         const later = findSprite(await h.grabCanvas(page));
         check(later && later.x === after.x && later.y === after.y,
               `the sprite moved on after the key was released: ${JSON.stringify(later)}`);
-        console.log(`  held ${held.toFixed(0)} ms: ${steps} steps`);
+        console.log(`  held ${held.toFixed(0)} ms: ${steps} steps, the page's own timer ${ticks} ticks`);
       }));
 
     await test('Right and Down held together move the sprite diagonally', () =>
@@ -228,8 +234,10 @@ async function withProgram(browser, url, body, viewport) {
         const after = findSprite(await h.grabCanvas(page));
         check(after, 'the sprite is not wholly in view after the move');
         const dx = (after.x - SpriteStart.x) / StepPixels, dy = (after.y - SpriteStart.y) / StepPixels;
-        check(dx >= StepsPerHold.low && dx <= StepsPerHold.high && Math.abs(dx - dy) <= 1,
-              `held ${held.toFixed(0)} ms, the sprite moved ${dx} steps right and ${dy} down`);
+        const ticks = h.holdKeys.ticks;
+        check(dx >= fewestSteps(ticks) && dx <= StepsPerHold.high && Math.abs(dx - dy) <= 1,
+              `held ${held.toFixed(0)} ms (the page's own timer ticked ${ticks} times), ` +
+              `the sprite moved ${dx} steps right and ${dy} down`);
       }));
 
     await test('after the page stalled for 0.6 s (as a tab in the background can) the ticks go on without a burst', () =>

@@ -260,7 +260,7 @@ function expectedFirstFrame() {
 // page's own, at the program's 10 ms and its rule for a late tick (the next one an interval after
 // the one due, or after now where that has passed), counts the ticks this browser's timers can
 // give: WebKit's, on a loaded machine, fire late often enough to give a fifth fewer than that.
-// holdKeys.ticks holds the count.
+// holdKeys.ticks holds the count, holdKeys.heldMs how long the page saw each key held.
 async function holdKeys(page, keys, ms) {
   const start = await page.evaluate(() => {
     const interval = 10;
@@ -275,6 +275,15 @@ async function holdKeys(page, keys, ms) {
       }
       setTimeout(wake, Math.max(0, Math.ceil(probe.due - performance.now())));
     };
+    // When the page saw each key go down and come up: the driver presses keys one after the other.
+    probe.keys = {};
+    probe.listen = (event) => {
+      const times = (probe.keys[event.key] ??= {});
+      if (event.type === 'keydown' && times.down === undefined) times.down = performance.now();
+      if (event.type === 'keyup') times.up = performance.now();
+    };
+    window.addEventListener('keydown', probe.listen, true);
+    window.addEventListener('keyup', probe.listen, true);
     window.__holdProbe = probe;
     setTimeout(wake, interval);
     return performance.now();
@@ -282,11 +291,17 @@ async function holdKeys(page, keys, ms) {
   for (const key of keys) await page.keyboard.down(key);
   await sleep(ms);
   for (const key of keys) await page.keyboard.up(key);
-  const [end, ticks] = await page.evaluate(() => {
-    window.__holdProbe.running = false;
-    return [performance.now(), window.__holdProbe.ticks];
+  const [end, ticks, seen] = await page.evaluate(() => {
+    const probe = window.__holdProbe;
+    probe.running = false;
+    window.removeEventListener('keydown', probe.listen, true);
+    window.removeEventListener('keyup', probe.listen, true);
+    return [performance.now(), probe.ticks, probe.keys];
   });
   holdKeys.ticks = ticks;
+  // How long the page saw each key held, in ms (NaN where it missed an event).
+  holdKeys.heldMs = Object.fromEntries(
+      Object.entries(seen).map(([key, times]) => [key, times.up - times.down]));
   return end - start;
 }
 

@@ -55,8 +55,12 @@ const spriteSize = (() => {
 const expected = h.expectedFirstFrame();
 const results = [];
 
+// A check of the program's that failed, as against an error of the driver's (a WebDriver
+// command that failed, with no word of why).
+class CheckFailure extends Error {}
+
 function check(condition, message) {
-  if (!condition) throw new Error(message);
+  if (!condition) throw new CheckFailure(message);
 }
 
 // Compares a device-pixel grab with the first frame at `scale` device pixels a pixel; returns
@@ -139,13 +143,23 @@ async function test(name, body, viewport = undefined) {
     }
     return;
   }
-  try {
-    await body();
-    results.push(true);
-    console.log(`PASS ${full}`);
-  } catch (error) {
-    results.push(false);
-    console.log(`FAIL ${full}: ${error.message}`);
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      await body();
+      results.push(true);
+      console.log(`PASS ${full}`);
+      return;
+    } catch (error) {
+      // WebKitWebDriver on a loaded machine now and then fails a command without a word: such a
+      // test runs once more. A check that fails is a failure at once.
+      if (!(error instanceof CheckFailure) && browserName.startsWith('webkit') && attempt === 1) {
+        console.log(`AGAIN ${full}: the driver failed: ${error.name}: ${error.message}`);
+        continue;
+      }
+      results.push(false);
+      console.log(`FAIL ${full}: ${error.name}: ${error.message}`);
+      return;
+    }
   }
 }
 
@@ -235,9 +249,14 @@ async function withProgram(browser, url, body, viewport) {
         check(after, 'the sprite is not wholly in view after the move');
         const dx = (after.x - SpriteStart.x) / StepPixels, dy = (after.y - SpriteStart.y) / StepPixels;
         const ticks = h.holdKeys.ticks;
-        check(dx >= fewestSteps(ticks) && dx <= StepsPerHold.high && Math.abs(dx - dy) <= 1,
+        // Each key has a timer of its own: each axis keeps pace with the browser's timers as one
+        // held key does. The page's own times of each key's hold go into the message.
+        const {ArrowRight: right, ArrowDown: down} = h.holdKeys.heldMs;
+        const fewest = fewestSteps(ticks);
+        check(dx >= fewest && dx <= StepsPerHold.high && dy >= fewest && dy <= StepsPerHold.high,
               `held ${held.toFixed(0)} ms (the page's own timer ticked ${ticks} times), ` +
-              `the sprite moved ${dx} steps right and ${dy} down`);
+              `the sprite moved ${dx} steps right and ${dy} down, the keys held ` +
+              `${Math.round(right)} and ${Math.round(down)} ms`);
       }));
 
     await test('after the page stalled for 0.6 s (as a tab in the background can) the ticks go on without a burst', () =>

@@ -15,3 +15,10 @@ if(MASKED_SPRITE_SANITIZE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# How the test targets are compiled: their debug information is line tables only, enough for
+# the stack traces of the sanitizers, valgrind and gdb, and a test build takes two thirds of the
+# time. The program's own code keeps its full debug information.
+function(masked_sprite_test_target target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()

@@ -18,7 +18,8 @@ work=
 root=
 mounts=()
 
-# Unmounts what was mounted, last first, and removes the work folder.
+# Unmounts what was mounted, last first, and removes the work folder (with CI set, in the
+# background).
 root_cleanup() {
   set +e
   root_unmount
@@ -26,6 +27,14 @@ root_cleanup() {
   if [ -n "$work" ] && [ -d "$work" ]; then
     if findmnt -rn -o TARGET | grep -q "^$work"; then
       echo "error: $work still has mounts; left in place" >&2
+    elif [ -n "${CI:-}" ]; then
+      # CI's machine is thrown away after the run, and a root's files take up to a minute to
+      # remove on two cores: the next stage does not wait for them. The removal has the idle
+      # priorities and a session of its own, as CI's work made ahead has (.ci/run).
+      # shellcheck disable=SC2016 # $1 is the inner shell's
+      setsid chrt --idle 0 ionice -c 3 sh -c \
+        'echo 19 >/proc/self/autogroup 2>/dev/null; exec rm -rf --one-file-system "$1"' \
+        sh "$work" </dev/null >/dev/null 2>&1 &
     else
       rm -rf --one-file-system "$work"
     fi

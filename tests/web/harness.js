@@ -69,7 +69,12 @@ function serve(root, {holdMs = 0, missing = null} = {}) {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
-        close: () => new Promise((done) => server.close(done)),
+        // close() waits for every open connection to end, and a browser may hold one it
+        // opened ahead and never sent a request on: Node gives that one a minute.
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });

@@ -1,5 +1,5 @@
 // A window manager on a test's X server (openbox, or IceWM with its task bar): started, waited
-// for until it manages the screen, and stopped.
+// for until it frames windows, and stopped.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,7 @@ enum class WindowManagerKind { Openbox, IceWm };
 
 class WindowManager {
  public:
-  // Throws std::runtime_error when it has not taken the screen within a few seconds.
+  // Throws std::runtime_error when it frames no window within a few seconds.
   explicit WindowManager(XServer& server, WindowManagerKind kind = WindowManagerKind::Openbox);
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;

@@ -5,8 +5,10 @@
 # the tree (scripts/test-web.sh) can be named to run instead, one after the other in the same
 # root; the status is the first failure's.
 #
-# Usage: scripts/test-debian.sh [--prepare [--build]] [RELEASE [SCRIPT...]]   (as root; RELEASE
-#        is a codename, trixie by default; SCRIPT a path in the tree, ./test.sh by default)
+# Usage: scripts/test-debian.sh [--pristine | --prepare [--build]] [RELEASE [SCRIPT...]]   (as
+#        root; RELEASE is a codename, trixie by default; SCRIPT a path in the tree, ./test.sh
+#        by default)
+#   --pristine only makes the pristine root of the release and caches it; runs nothing
 #   --prepare  makes the root those scripts will start from and leaves it for the next run
 #              with the same arguments, which takes it instead of a fresh copy; runs nothing
 #   --build    with --prepare, also runs each script with --build-only in it: they install and
@@ -23,7 +25,11 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 prepare=false
 build_ahead=false
-if [ "${1:-}" = --prepare ]; then
+pristine_only=false
+if [ "${1:-}" = --pristine ]; then
+  pristine_only=true
+  shift
+elif [ "${1:-}" = --prepare ]; then
   prepare=true
   shift
   if [ "${1:-}" = --build ]; then
@@ -77,6 +83,10 @@ install_groups() {
 
 step "the pristine root"
 pristine=$(pristine_root "$release")
+if $pristine_only; then
+  step "cached: $pristine"
+  exit 0
+fi
 deps_key=$({ sha256sum scripts/install-deps.sh && echo "${groups[*]}"; } | sha256sum | cut -c1-12)
 stamp=$(basename "$pristine" .tar)
 stamp=${stamp#"$release"-minbase-}

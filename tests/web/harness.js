@@ -259,22 +259,22 @@ function expectedFirstFrame() {
   return decodePng(fs.readFileSync(path.join(SourceDir, 'docs', 'screenshot.png')));
 }
 
-// Holds `keys` down together for about `ms` milliseconds; resolves to the time they were held,
-// as the page saw it.
 // Holds `keys` for `ms` and returns how long the page saw them held. Meanwhile a timer of the
 // page's own, at the program's 10 ms and its rule for a late tick (the next one an interval after
 // the one due, or after now where that has passed), counts the ticks this browser's timers can
-// give: WebKit's, on a loaded machine, fire late often enough to give a fifth fewer than that.
-// holdKeys.ticks holds the count, holdKeys.heldMs how long the page saw each key held.
+// give while the page sees every key of them down: WebKit's, on a loaded machine, fire late often
+// enough to give a fifth fewer than that, and its driver's key events come tens of milliseconds
+// after it is asked for them, so that the ticks before the first and after the last must not
+// count. holdKeys.ticks holds the count, holdKeys.heldMs how long the page saw each key held.
 async function holdKeys(page, keys, ms) {
-  const start = await page.evaluate(() => {
+  const start = await page.evaluate((wanted) => {
     const interval = 10;
-    const probe = {ticks: 0, running: true, due: performance.now() + interval};
+    const probe = {ticks: 0, running: true, due: performance.now() + interval, down: 0, wanted};
     const wake = () => {
       if (!probe.running) return;
       const now = performance.now();
       if (now >= probe.due) {
-        probe.ticks += 1;
+        if (probe.down === probe.wanted) probe.ticks += 1;
         probe.due += interval;
         if (probe.due <= now) probe.due = now + interval;
       }
@@ -284,15 +284,21 @@ async function holdKeys(page, keys, ms) {
     probe.keys = {};
     probe.listen = (event) => {
       const times = (probe.keys[event.key] ??= {});
-      if (event.type === 'keydown' && times.down === undefined) times.down = performance.now();
-      if (event.type === 'keyup') times.up = performance.now();
+      if (event.type === 'keydown' && times.down === undefined) {
+        times.down = performance.now();
+        probe.down += 1;
+      }
+      if (event.type === 'keyup' && times.up === undefined) {
+        times.up = performance.now();
+        probe.down -= 1;
+      }
     };
     window.addEventListener('keydown', probe.listen, true);
     window.addEventListener('keyup', probe.listen, true);
     window.__holdProbe = probe;
     setTimeout(wake, interval);
     return performance.now();
-  });
+  }, keys.length);
   for (const key of keys) await page.keyboard.down(key);
   await sleep(ms);
   for (const key of keys) await page.keyboard.up(key);

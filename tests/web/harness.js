@@ -267,14 +267,16 @@ function expectedFirstFrame() {
 // after it is asked for them, so that the ticks before the first and after the last must not
 // count. holdKeys.ticks holds the count, holdKeys.heldMs how long the page saw each key held.
 async function holdKeys(page, keys, ms) {
-  const start = await page.evaluate((wanted) => {
+  const start = await page.evaluate((held) => {
     const interval = 10;
-    const probe = {ticks: 0, running: true, due: performance.now() + interval, down: 0, wanted};
+    const probe = {ticks: 0, running: true, due: performance.now() + interval};
+    const allDown = () => held.every((key) => probe.keys[key]?.down !== undefined &&
+                                              probe.keys[key].up === undefined);
     const wake = () => {
       if (!probe.running) return;
       const now = performance.now();
       if (now >= probe.due) {
-        if (probe.down === probe.wanted) probe.ticks += 1;
+        if (allDown()) probe.ticks += 1;
         probe.due += interval;
         if (probe.due <= now) probe.due = now + interval;
       }
@@ -284,21 +286,15 @@ async function holdKeys(page, keys, ms) {
     probe.keys = {};
     probe.listen = (event) => {
       const times = (probe.keys[event.key] ??= {});
-      if (event.type === 'keydown' && times.down === undefined) {
-        times.down = performance.now();
-        probe.down += 1;
-      }
-      if (event.type === 'keyup' && times.up === undefined) {
-        times.up = performance.now();
-        probe.down -= 1;
-      }
+      if (event.type === 'keydown' && times.down === undefined) times.down = performance.now();
+      if (event.type === 'keyup' && times.up === undefined) times.up = performance.now();
     };
     window.addEventListener('keydown', probe.listen, true);
     window.addEventListener('keyup', probe.listen, true);
     window.__holdProbe = probe;
     setTimeout(wake, interval);
     return performance.now();
-  }, keys.length);
+  }, keys);
   for (const key of keys) await page.keyboard.down(key);
   await sleep(ms);
   for (const key of keys) await page.keyboard.up(key);
